@@ -1,0 +1,48 @@
+#include "platform/i_system.h"
+
+#include <ctime>
+
+namespace qb {
+
+void getdate(struct date *dt)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    dt->da_year = static_cast<int16_t>(local.tm_year + 1900);
+    dt->da_day = static_cast<int8_t>(local.tm_mday);
+    dt->da_mon = static_cast<int8_t>(local.tm_mon + 1);
+}
+
+int _go32_dpmi_lock_data(void *, unsigned long) { return 0; }
+int _go32_dpmi_lock_code(void *, unsigned long) { return 0; }
+
+int install_sound(int digi, int midi, const char *cfg_path)
+{
+    int result = ::install_sound(digi, midi, cfg_path);
+    if (result == 0 && digi_card == DIGI_NONE)
+        return -1;
+    return result;
+}
+
+int initialise_joystick()
+{
+    int result = ::initialise_joystick();
+    if (result == 0 && num_joysticks == 0)
+        return -1;
+    return result;
+}
+
+void play_sample(SAMPLE *spl, int vol, int pan, int freq, int loop)
+{
+    if (spl)
+        ::play_sample(spl, vol, pan, freq, loop);
+}
+
+void stop_sample(SAMPLE *spl)
+{
+    if (spl)
+        ::stop_sample(spl);
+}
+
+}  // namespace qb

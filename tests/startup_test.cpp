@@ -1,0 +1,69 @@
+// Starting the real program: its refusals and its clean start.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "xgame.h"
+
+namespace {
+
+struct Missing {
+    const char *file;
+    const char *message;
+};
+
+class StartWithout : public ::testing::TestWithParam<Missing> {};
+
+TEST_P(StartWithout, NamesTheMissingFileAndEndsWithStatusOne)
+{
+    qbtest::XServer x;
+    ASSERT_TRUE(x.ok());
+    std::string dir = qbtest::gameDirWithout({GetParam().file});
+    qbtest::Game game(dir, x.display());
+    qbtest::Exit e = game.wait(20000);
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.output, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartWithout,
+    ::testing::Values(Missing{"qbackd.bmp", "Error reading qbackd.bmp file."},
+                      Missing{"qback.bmp", "Error reading qback.bmp file."},
+                      Missing{"qpause.bmp", "Error reading qpause.bmp file."},
+                      Missing{"qname.bmp", "Error reading qname.bmp file."},
+                      Missing{"qsoft.bmp", "Error reading qsoft.bmp file."},
+                      Missing{"qplay.bmp", "Error reading qplay.bmp file."},
+                      Missing{"qbdataf.dat", "Error loading qbdataf.dat!\n\n"}));
+
+TEST(Start, WithoutADisplaySaysSoInOneLine)
+{
+    std::string dir = qbtest::gameDirWithout();
+    qbtest::Game game(dir, "");
+    qbtest::Exit e = game.wait(20000);
+    EXPECT_EQ(e.status, 1);
+    ASSERT_FALSE(e.output.empty());
+    EXPECT_EQ(e.output.find('\n'), e.output.size() - 1) << e.output;
+    EXPECT_NE(e.output.find("display"), std::string::npos) << e.output;
+}
+
+// Until the title screen takes over, a clean start ends with status 0 and
+// says nothing. Missing sounds are no reason to stop.
+class StartWith : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(StartWith, StartsCleanly)
+{
+    qbtest::XServer x;
+    ASSERT_TRUE(x.ok());
+    qbtest::Game game(qbtest::gameDirWithout(GetParam()), x.display());
+    qbtest::Exit e = game.wait(20000);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSets, StartWith,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"qbclick.wav", "qbstart.wav",
+                                                                    "quohelp.txt"}));
+
+}  // namespace

@@ -1,0 +1,276 @@
+#include "xgame.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "headless.h"
+
+namespace qbtest {
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+namespace {
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void copyFile(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+}
+
+// The game's palette as the X server shows it: 6-bit components widened
+// to 8 bits.
+struct Palette {
+    std::array<std::array<int, 3>, 256> rgb{};
+    Palette()
+    {
+        std::string bmp = slurp(dataDir() + "/qplay.bmp");
+        if (bmp.size() < 54 + 1024)
+            return;
+        unsigned hsize = (unsigned char)bmp[14] | (unsigned char)bmp[15] << 8;
+        size_t at = 14 + hsize;
+        for (int i = 0; i < 256 && at + 4 * i + 2 < bmp.size(); i++)
+            for (int c = 0; c < 3; c++) {
+                int v = (unsigned char)bmp[at + 4 * i + 2 - c] >> 2;
+                rgb[i][c] = v * 255 / 63;
+            }
+    }
+};
+
+const Palette &palette()
+{
+    static Palette p;
+    return p;
+}
+
+bool near(const std::array<int, 3> &a, const unsigned char *b)
+{
+    for (int c = 0; c < 3; c++)
+        if (std::abs(a[c] - b[c]) > 5)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string gameDirWithout(const std::vector<std::string> &leaveOut)
+{
+    char tmpl[] = "/tmp/quorbil-test-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    DIR *src = opendir(dataDir().c_str());
+    while (dirent *e = src ? readdir(src) : nullptr) {
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || name == "quoscore.dat")
+            continue;
+        bool skip = false;
+        for (const std::string &l : leaveOut)
+            skip = skip || l == name;
+        struct stat st;
+        std::string from = dataDir() + "/" + name;
+        if (!skip && stat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            copyFile(from, dir + "/" + name);
+    }
+    if (src)
+        closedir(src);
+    return dir;
+}
+
+XServer::XServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+               "-nolisten", "tcp", "-noreset", (char *)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n > 0) {
+        display_ = ":" + std::to_string(std::atoi(buf));
+        sleepMs(200);
+    }
+}
+
+XServer::~XServer()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+Game::Game(const std::string &dir, const std::string &display)
+    : dir_(dir), display_(display), outPath_(dir + "/.stdout")
+{
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        if (display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", display.c_str(), 1);
+        int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(out, 1);
+        dup2(devnull, 2);
+        execl(QB_BINARY, QB_BINARY, (char *)nullptr);
+        _exit(127);
+    }
+}
+
+Game::~Game()
+{
+    if (running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Game::running()
+{
+    if (pid_ <= 0)
+        return false;
+    int st;
+    pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == 0)
+        return true;
+    if (r == pid_)
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    pid_ = -1;
+    return false;
+}
+
+Exit Game::wait(int timeoutMs)
+{
+    for (int t = 0; t < timeoutMs && running(); t += 20)
+        sleepMs(20);
+    if (running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        status_ = -1;
+    }
+    return Exit{status_, slurp(outPath_)};
+}
+
+void Game::xdo(const std::string &args)
+{
+    std::string cmd = "DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        std::fprintf(stderr, "xdotool %s failed\n", args.c_str());
+}
+
+void Game::keyDown(const std::string &keysym) { xdo("keydown " + keysym); }
+void Game::keyUp(const std::string &keysym) { xdo("keyup " + keysym); }
+
+void Game::key(const std::string &keysym, int holdMs)
+{
+    keyDown(keysym);
+    sleepMs(holdMs);
+    keyUp(keysym);
+}
+
+void Game::type(const std::string &text)
+{
+    for (char c : text) {
+        std::string sym = c == ' ' ? "space" : c == '-' ? "minus" : std::string(1, c);
+        key(sym, 60);
+        sleepMs(30);
+    }
+}
+
+void Game::moveMouse(int x, int y)
+{
+    xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void Game::mouseDown(int button) { xdo("mousedown " + std::to_string(button)); }
+void Game::mouseUp(int button) { xdo("mouseup " + std::to_string(button)); }
+
+void Game::click(int x, int y, int button, int holdMs)
+{
+    moveMouse(x, y);
+    sleepMs(60);
+    mouseDown(button);
+    sleepMs(holdMs);
+    mouseUp(button);
+}
+
+std::vector<int> Game::screenIndices()
+{
+    std::vector<int> out(640 * 480, -1);
+    std::string cmd = "import -display " + display_ + " -window root -depth 8 rgb:- 2>/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    std::vector<unsigned char> raw(640 * 480 * 3);
+    size_t got = fread(raw.data(), 1, raw.size(), p);
+    pclose(p);
+    if (got != raw.size())
+        return out;
+    const Palette &pal = palette();
+    for (int i = 0; i < 640 * 480; i++) {
+        const unsigned char *px = &raw[3 * i];
+        for (int c = 0; c < 256; c++)
+            if (near(pal.rgb[c], px)) {
+                out[i] = c;
+                break;
+            }
+    }
+    return out;
+}
+
+bool Game::waitForIndex(int x, int y, int want, int timeoutMs)
+{
+    const Palette &pal = palette();
+    for (int t = 0; t <= timeoutMs; t += 100) {
+        std::vector<int> s = screenIndices();
+        int got = s[y * 640 + x];
+        if (got >= 0 && pal.rgb[got] == pal.rgb[want])
+            return true;
+        sleepMs(100);
+    }
+    return false;
+}
+
+void Game::savePng(const std::string &path)
+{
+    std::string cmd = "import -display " + display_ + " -window root " + path + " 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0)
+        std::fprintf(stderr, "screenshot to %s failed\n", path.c_str());
+}
+
+}  // namespace qbtest

@@ -1,0 +1,79 @@
+// The real game binary under a private Xvfb server, driven like a player:
+// keys held with xdotool, mouse moves and clicks, screenshots read back as
+// palette indices of the game's palette.
+#ifndef QB_TESTS_XGAME_H
+#define QB_TESTS_XGAME_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace qbtest {
+
+// A fresh directory holding a copy of data/, without the files named.
+std::string gameDirWithout(const std::vector<std::string> &leaveOut = {});
+
+class XServer {
+  public:
+    XServer();
+    ~XServer();
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+    const std::string &display() const { return display_; }
+    bool ok() const { return pid_ > 0 && !display_.empty(); }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct Exit {
+    int status = -1;      // exit status, or -1 when it had to be killed
+    std::string output;   // everything it wrote to standard output
+};
+
+class Game {
+  public:
+    // Starts build/quorbil in dir on the server's display (or, with an empty
+    // display, with no DISPLAY at all).
+    Game(const std::string &dir, const std::string &display);
+    ~Game();
+    Game(const Game &) = delete;
+    Game &operator=(const Game &) = delete;
+
+    bool running();
+    // Waits for the end; kills it after timeoutMs.
+    Exit wait(int timeoutMs);
+
+    void key(const std::string &keysym, int holdMs = 80);  // press, hold, release
+    void keyDown(const std::string &keysym);
+    void keyUp(const std::string &keysym);
+    void type(const std::string &text);
+    void moveMouse(int x, int y);
+    void click(int x, int y, int button = 1, int holdMs = 80);
+    void mouseDown(int button);
+    void mouseUp(int button);
+
+    // The screen as palette indices (-1 where a pixel is no palette colour),
+    // 640x480 row by row.
+    std::vector<int> screenIndices();
+    // Waits until the pixel at (x, y) shows palette index want.
+    bool waitForIndex(int x, int y, int want, int timeoutMs);
+    // Saves a PNG of the screen, for a person to look at.
+    void savePng(const std::string &path);
+
+    const std::string &dir() const { return dir_; }
+
+  private:
+    void xdo(const std::string &args);
+    std::string dir_, display_, outPath_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+void sleepMs(int ms);
+
+}  // namespace qbtest
+
+#endif

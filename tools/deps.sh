@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs the Debian packages Quorbil needs and that this machine lacks.
+#   tools/deps.sh play   what building and playing the game needs
+#   tools/deps.sh test   that, plus what the tests and benchmarks need
+set -e
+play="build-essential cmake pkg-config liballegro4-dev"
+test="$play libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 clang"
+case "${1:-play}" in
+  play) want=$play ;;
+  test) want=$test ;;
+  *) echo "usage: tools/deps.sh play|test" >&2; exit 2 ;;
+esac
+missing=""
+for p in $want; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
