@@ -1,0 +1,14 @@
+// The title screen, the main menu and player selection.
+#ifndef QB_SHELL_MENU_H
+#define QB_SHELL_MENU_H
+
+namespace qb {
+
+void showTitle();
+void startUp();     // the title with the sound and joystick status
+void menu();        // never returns: EXIT ends the program
+void playerPick();  // sets multi and inGame
+
+}  // namespace qb
+
+#endif
