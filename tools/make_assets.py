@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from assetgen import pictures, quantise          # noqa: E402
 from assetgen.bmp import write_bmp               # noqa: E402
+from assetgen.fonts import make_datafile         # noqa: E402
 from assetgen.palette import fixed_entries       # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -50,6 +51,8 @@ def main(argv):
     out = argv[1] if len(argv) > 1 else os.path.join(ROOT, "data")
     os.makedirs(out, exist_ok=True)
     make_pictures(out)
+    make_datafile(os.path.join(out, "qbdataf.dat"))
+    shutil.copyfile(os.path.join(ROOT, "tools", "fonts", "LICENSE"), os.path.join(out, "fonts-LICENSE"))
     return 0
 
 
