@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,6 +124,8 @@ struct Unreadable {
     int section;
 };
 
+void PrintTo(const Unreadable &c, std::ostream *os) { *os << c.what; }
+
 class HelpMissing : public HelpFile, public ::testing::WithParamInterface<Unreadable> {};
 
 TEST_P(HelpMissing, GivesAnEmptyPage)
@@ -147,10 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<int> rowColours()
 {
     const int background = 250;
+    // The lines overlap (descenders reach into the next row): look only at
+    // the middle of each line.
+    const int h = text_height(qb::gameFont(1));
     std::vector<int> out;
     for (int r = 0; r < 16; r++) {
         std::set<int> seen;
-        for (int y = 10 + 21 * r; y < 10 + 21 * r + 21 && y < 480; y++)
+        for (int y = 10 + 21 * r + h / 4; y < 10 + 21 * r + 3 * h / 4 && y < 480; y++)
             for (int x = 0; x < 640; x++)
                 if (qbtest::at(screen, x, y) != background)
                     seen.insert(qbtest::at(screen, x, y));
@@ -166,6 +172,8 @@ struct Page {
     std::vector<std::string> lines;   // the rows as read
     std::vector<int> colours;         // of the first rows; the rest draw nothing
 };
+
+void PrintTo(const Page &p, std::ostream *os) { *os << p.what; }
 
 const int anyColour = -2;  // a blank line: its line end may or may not draw
 
