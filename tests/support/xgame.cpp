@@ -41,7 +41,7 @@ void copyFile(const std::string &from, const std::string &to)
 }
 
 // The game's palette as the X server shows it: 6-bit components widened
-// to 8 bits.
+// to 8 bits the way Allegro does it (the top bits repeated below).
 struct Palette {
     std::array<std::array<int, 3>, 256> rgb{};
     Palette()
@@ -54,7 +54,7 @@ struct Palette {
         for (int i = 0; i < 256 && at + 4 * i + 2 < bmp.size(); i++)
             for (int c = 0; c < 3; c++) {
                 int v = (unsigned char)bmp[at + 4 * i + 2 - c] >> 2;
-                rgb[i][c] = v * 255 / 63;
+                rgb[i][c] = v << 2 | v >> 4;
             }
     }
 };
