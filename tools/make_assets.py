@@ -22,6 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from assetgen import pictures, quantise          # noqa: E402
 from assetgen.bmp import write_bmp               # noqa: E402
 from assetgen.fonts import make_datafile         # noqa: E402
+from assetgen.helptext import make_help          # noqa: E402
+from assetgen.sound import make_sounds           # noqa: E402
 from assetgen.palette import fixed_entries       # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -52,6 +54,8 @@ def main(argv):
     os.makedirs(out, exist_ok=True)
     make_pictures(out)
     make_datafile(os.path.join(out, "qbdataf.dat"))
+    make_sounds(out)
+    make_help(os.path.join(out, "quohelp.txt"))
     shutil.copyfile(os.path.join(ROOT, "tools", "fonts", "LICENSE"), os.path.join(out, "fonts-LICENSE"))
     return 0
 

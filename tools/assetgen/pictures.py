@@ -15,8 +15,8 @@ from .palette import FACES, darker, lighter
 
 TAU = 2 * math.pi
 SQUARE_COLOURS = [FACES[i] for i in (83, 198, 96, 23, 190, 167)]
-PASTELS = [(222, 214, 236), (212, 226, 236), (226, 222, 212), (214, 232, 226),
-           (230, 214, 224), (216, 220, 238)]
+PASTELS = [(220, 216, 234), (213, 224, 234), (224, 221, 214), (215, 228, 226),
+           (226, 216, 226), (216, 220, 236)]
 
 
 def _cell(x, y):
@@ -45,7 +45,7 @@ def light_tile(x, y):
     sheen = 7 * math.sin(TAU * (x / 160 + y / 120)) + 4 * math.cos(TAU * (2 * x / 160 - y / 120))
     gloss = 6 * (1 - v / 39)                  # each pillow a little lighter at its top
     c = mix(base, face, inside)
-    k = sheen + inside * (gloss + 16 * bevel)
+    k = sheen + inside * (gloss + 14 * bevel)
     return tuple(clamp(ch + k, 0, 250) for ch in c)
 
 
@@ -185,8 +185,8 @@ def picture_soft():
     ver = text_mask(439, 85, BOLD, 40, "Version 3.0", 110, 44)
     lettering(img, ver, (58, 70, 120), outline=(16, 20, 40), out_r=2, shadow=(3, 4, 3, 0.4),
               bevel=1.5, gloss=0.25)
-    by = text_mask(439, 85, CONDENSED_BOLD, 19, "by the Quorbil team  -  for 1 to 4 players",
-                   112, 72, spacing=0)
+    by = text_mask(439, 85, CONDENSED_BOLD, 17, "by the Quorbil team  -  1 to 4 players",
+                   112, 70, spacing=0)
     img.paint(by.blur(1, 1), (255, 255, 255), 1, 1, 0.7)
     img.paint(by, (40, 48, 82))
     return img
