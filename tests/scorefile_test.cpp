@@ -49,9 +49,9 @@ std::vector<qb::data> noisyRecords(unsigned seed)
     return records;
 }
 
-using Files = ScoreDir;
+using ScoreFile = ScoreDir;
 
-TEST_F(Files, AFirstViewingCreatesTheFreshFile)
+TEST_F(ScoreFile, AFirstViewingCreatesTheFreshFile)
 {
     qb::readScores();
     Bytes want = qbtest::fileOf(std::vector<qb::data>(15, qbtest::blankRecord()), 0);
@@ -64,7 +64,7 @@ TEST_F(Files, AFirstViewingCreatesTheFreshFile)
     EXPECT_EQ(st.st_mode & S_IWUSR, S_IWUSR);
 }
 
-TEST_F(Files, ACheckOnAMissingFileWritesTheEntryAtItsOffsets)
+TEST_F(ScoreFile, ACheckOnAMissingFileWritesTheEntryAtItsOffsets)
 {
     qbtest::setPlayer(2, "Ann", 500, 40, 0, 7);
     qb::checkHigh();
@@ -86,7 +86,7 @@ TEST_F(Files, ACheckOnAMissingFileWritesTheEntryAtItsOffsets)
     EXPECT_EQ(le32(b, 3000), qb::scoreCode(500));
 }
 
-TEST_F(Files, ACheckThatInsertsNothingWritesEveryByteBackAsItWas)
+TEST_F(ScoreFile, ACheckThatInsertsNothingWritesEveryByteBackAsItWas)
 {
     Bytes before = qbtest::fileOf(noisyRecords(7), 0x5a5aa5a5);
     qbtest::writeFile(before);
@@ -95,7 +95,7 @@ TEST_F(Files, ACheckThatInsertsNothingWritesEveryByteBackAsItWas)
     EXPECT_EQ(qbtest::readFile(), before);
 }
 
-TEST_F(Files, AShortFileIsReadAsFarAsItGoesAndTheRestKeepsItsValue)
+TEST_F(ScoreFile, AShortFileIsReadAsFarAsItGoesAndTheRestKeepsItsValue)
 {
     // What an earlier access left in memory.
     std::memset(qb::list, 0xAB, sizeof qb::list);
@@ -112,7 +112,7 @@ TEST_F(Files, AShortFileIsReadAsFarAsItGoesAndTheRestKeepsItsValue)
     EXPECT_EQ(qbtest::readFile(), file);  // viewing writes nothing
 }
 
-TEST_F(Files, AShortFileComesBackWhole)
+TEST_F(ScoreFile, AShortFileComesBackWhole)
 {
     Bytes file = qbtest::fileOf(noisyRecords(4), 99);
     Bytes shortFile(file.begin(), file.begin() + 3002);  // half the word missing
@@ -126,7 +126,7 @@ TEST_F(Files, AShortFileComesBackWhole)
     EXPECT_EQ(le32(after, 3000), 0x11110063);
 }
 
-TEST_F(Files, ALongerFileKeepsItsTail)
+TEST_F(ScoreFile, ALongerFileKeepsItsTail)
 {
     Bytes file = qbtest::fileOf(noisyRecords(5), 42);
     Bytes tail(300);
@@ -146,7 +146,7 @@ TEST_F(Files, ALongerFileKeepsItsTail)
 
 // The file cannot be opened at all when its name is taken by a directory:
 // the check still works on the fresh table in memory and stores nothing.
-TEST_F(Files, WhenNothingCanBeOpenedTheCheckWorksInMemoryOnly)
+TEST_F(ScoreFile, WhenNothingCanBeOpenedTheCheckWorksInMemoryOnly)
 {
     ASSERT_EQ(mkdir("quoscore.dat", 0755), 0);
     qbtest::setPlayer(1, "Ann", 500, 0, 0, 0);
@@ -164,7 +164,7 @@ TEST_F(Files, WhenNothingCanBeOpenedTheCheckWorksInMemoryOnly)
 // A read-only file, as a player without write permission has it. Root may
 // write anything, so the check runs in a child that drops to an ordinary
 // user first.
-TEST_F(Files, AWriteProtectedFileIsLeftAsItWas)
+TEST_F(ScoreFile, AWriteProtectedFileIsLeftAsItWas)
 {
     Bytes before = qbtest::fileOf(noisyRecords(6), 5);
     qbtest::writeFile(before);
@@ -190,7 +190,7 @@ TEST_F(Files, AWriteProtectedFileIsLeftAsItWas)
     EXPECT_EQ(qbtest::readFile(), before);
 }
 
-TEST_F(Files, TheWordCarriesThroughAFreshFileOfTheSameRun)
+TEST_F(ScoreFile, TheWordCarriesThroughAFreshFileOfTheSameRun)
 {
     qbtest::writeFile(qbtest::fileOf(noisyRecords(8), 31337));
     qb::readScores();           // the viewing leaves code alone...
