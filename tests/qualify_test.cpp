@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,15 @@ TEST_F(ScoreDir, AnInsertionMovesOnlyItsOwnTable)
 
 // ---- the name prompt
 
+std::set<int> colorsIn(BITMAP *bmp, int x0, int y0, int x1, int y1)
+{
+    std::set<int> found;
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++)
+            found.insert(qbtest::at(bmp, x, y));
+    return found;
+}
+
 int enter() { return 13 | (KEY_ENTER << 8); }
 int backspace() { return 8 | (KEY_BACKSPACE << 8); }
 int escape() { return 27 | (KEY_ESC << 8); }
@@ -258,6 +268,24 @@ TEST_F(NamePrompt, DrawsThePanelThePromptAndTheTypedName)
             caption += qbtest::at(qb::back, x, y) == 35;
     EXPECT_GT(caption, 0);
     destroy_bitmap(want);
+}
+
+// What the field shows while the game waits for each key: nothing until a
+// character is typed, whatever the last name left in the edit buffer, and
+// nothing new after a key that was ignored or refused.
+TEST_F(NamePrompt, TheFieldChangesOnlyWithTheName)
+{
+    std::strcpy(qb::text, "Old name");
+    std::vector<bool> shown;
+    std::vector<int> keys = {enter(), backspace(), 'A', enter()};
+    qbtest::scriptKeys(keys);
+    qbtest::whileWaiting([&](std::size_t) {
+        shown.push_back(colorsIn(screen, 135, 200, 345, 240) != std::set<int>{255});
+    });
+    qb::player = 2;
+    qb::getNames();
+    EXPECT_EQ(shown, (std::vector<bool>{false, false, false, true}));
+    EXPECT_STREQ(qb::playName[2], "A");
 }
 
 struct KeyCase {

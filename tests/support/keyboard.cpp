@@ -13,6 +13,8 @@ namespace qbtest {
 namespace {
 
 std::deque<int> script;
+std::size_t keysRead = 0;
+std::function<void(std::size_t)> look;
 bool waiting = false;
 
 // The keyboard: polled, so Allegro asks it whenever its buffer is empty.
@@ -32,8 +34,11 @@ void kbPoll()
         std::fprintf(stderr, "the game waits for a key and the test script has none left\n");
         std::abort();
     }
+    if (look)
+        look(keysRead);
     int k = script.front();
     script.pop_front();
+    keysRead++;
     simulate_keypress(k);
 }
 
@@ -82,6 +87,8 @@ void headlessKeyboard()
 void scriptKeys(const std::vector<int> &keys)
 {
     script.assign(keys.begin(), keys.end());
+    keysRead = 0;
+    look = nullptr;
     waiting = false;
     clear_keybuf();
     waiting = false;
@@ -94,6 +101,8 @@ std::vector<int> keysFor(const std::string &text)
         keys.push_back(ch);
     return keys;
 }
+
+void whileWaiting(std::function<void(std::size_t)> f) { look = std::move(f); }
 
 std::size_t keysLeft() { return script.size(); }
 

@@ -3,6 +3,7 @@
 #ifndef QB_TESTS_KEYBOARD_H
 #define QB_TESTS_KEYBOARD_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ void scriptKeys(const std::vector<int> &keys);
 
 // The key codes that type the text, one character each.
 std::vector<int> keysFor(const std::string &text);
+
+// Called each time the game waits for its next scripted key, with the
+// number of keys it has read so far: a look at the screen between keys.
+// Empty by default; scriptKeys() clears it.
+void whileWaiting(std::function<void(std::size_t keysRead)> look);
 
 // Key codes still waiting in the script.
 std::size_t keysLeft();
