@@ -9,6 +9,7 @@
 
 #include "game/field.h"
 #include "headless.h"
+#include "spans.h"
 #include "state/state.h"
 
 namespace {
@@ -378,19 +379,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- drawing
 
-// Leftmost and rightmost x of the pixels of one colour in a band of rows.
-std::pair<int, int> spanOf(BITMAP *b, int colour, int x0, int x1, int y0, int y1)
-{
-    int lo = 10000, hi = -1;
-    for (int y = y0; y <= y1; y++)
-        for (int x = x0; x <= x1; x++)
-            if (qbtest::at(b, x, y) == colour) {
-                lo = std::min(lo, x);
-                hi = std::max(hi, x);
-            }
-    return {lo, hi};
-}
-
 TEST(Draw, EveryCellInItsPlaceAndColour)
 {
     qbtest::headless();
@@ -431,29 +419,31 @@ TEST(Draw, TheCountEndsAt438WhateverItsWidth)
 {
     qbtest::headless();
     const int h = text_height(qb::gameFont(2));
-    std::pair<int, int> spans[3];
+    qbtest::Span spans[3];
     const int counts[3] = {5, 45, 12345};
     for (int n = 0; n < 3; n++) {
         for (int i = 0; i < 20; i++)
             for (int j = 0; j < 20; j++)
                 qb::grid[i][j] = 7;
+        clear_to_color(qb::back, 250);
         qb::squares = counts[n];
         qb::round = 2;
         qb::screenDraw();
-        spans[n] = spanOf(qb::back, 215, 41, 639, 40, 40 + h - 1);
-        ASSERT_GE(spans[n].second, 0) << "count " << counts[n] << " drawn";
-        EXPECT_LE(spans[n].second, 438);
-        EXPECT_EQ(spanOf(qb::back, 215, 41, 639, 40 + h, 479).second, -1) << "count starts at y 40";
+        spans[n] = qbtest::spanOf(qb::back, 215, 41, 0, 639, 479);
+        ASSERT_TRUE(spans[n].found()) << "count " << counts[n] << " drawn";
+        EXPECT_LE(spans[n].right, 438);
+        EXPECT_GE(spans[n].top, 40);
+        EXPECT_LT(spans[n].bottom, 40 + h);
     }
     // The same last digit ends at the same place; more digits reach further left.
-    EXPECT_EQ(spans[0].second, spans[1].second);
-    EXPECT_EQ(spans[0].second, spans[2].second);
-    EXPECT_LT(spans[2].first, spans[1].first);
-    EXPECT_LT(spans[1].first, spans[0].first);
+    EXPECT_EQ(spans[0].right, spans[1].right);
+    EXPECT_EQ(spans[0].right, spans[2].right);
+    EXPECT_LT(spans[2].left, spans[1].left);
+    EXPECT_LT(spans[1].left, spans[0].left);
     // Zero is shown when the quota is met.
     qb::squares = 0;
     qb::screenDraw();
-    EXPECT_GE(spanOf(qb::back, 215, 41, 639, 40, 40 + h - 1).second, 0);
+    EXPECT_TRUE(qbtest::spanOf(qb::back, 215, 41, 40, 639, 40 + h - 1).found());
 }
 
 TEST(Draw, BonusIsLabelledOnlyInRoundFour)
@@ -464,17 +454,19 @@ TEST(Draw, BonusIsLabelledOnlyInRoundFour)
         for (int i = 0; i < 20; i++)
             for (int j = 0; j < 20; j++)
                 qb::grid[i][j] = 7;
+        clear_to_color(qb::back, 250);
         qb::squares = 1;
         qb::round = r;
         qb::screenDraw();
-        auto span = spanOf(qb::back, 35, 41, 440, 40, 40 + h - 1);
+        qbtest::Span span = qbtest::spanOf(qb::back, 35, 0, 0, 639, 479);
         if (r == 4) {
-            EXPECT_GE(span.first, 45);
-            EXPECT_LT(span.first, 45 + text_length(qb::gameFont(2), "B"));
-            EXPECT_GE(span.second, 45 + text_length(qb::gameFont(2), "BONU"));
-            EXPECT_EQ(spanOf(qb::back, 35, 0, 639, 40 + h, 479).second, -1);
+            EXPECT_GE(span.left, 45);
+            EXPECT_LT(span.left, 45 + text_length(qb::gameFont(2), "B"));
+            EXPECT_GE(span.right, 45 + text_length(qb::gameFont(2), "BONU"));
+            EXPECT_GE(span.top, 40);
+            EXPECT_LT(span.bottom, 40 + h);
         } else {
-            EXPECT_EQ(span.second, -1) << "round " << r;
+            EXPECT_FALSE(span.found()) << "round " << r;
         }
     }
 }
