@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "game/panels.h"
@@ -103,53 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{3, INT_MAX, 3, INT_MIN, "Level 2147483647           Round 3",
                     "This round has 5 colors.", "of -2147483648 squares per group."}));
 
-struct Closer {
-    const char *name;
-    std::function<void(bool)> hold;
-};
-
-void PrintTo(const Closer &c, std::ostream *os) { *os << c.name; }
-
-const Closer closers[] = {
-    {"Enter", [](bool down) { key[KEY_ENTER] = down; }},
-    {"joystick button 2", [](bool down) { qbtest::holdJoyB2(down); }},
-    {"right button", [](bool down) { mouse_b = down ? 2 : 0; }},
-};
-
-// Inputs that must leave a waiting panel or pause alone.
-void holdTheOthers(bool down)
-{
-    mouse_b = down ? 1 : 0;
-    key[KEY_SPACE] = down;
-    key[KEY_ESC] = down;
-    key[KEY_DOWN] = down;
-    joy[0].button[0].b = down;
-}
-
-// Runs the waiting procedure while a helper thread waits for shown(),
-// holds every other input, sees the procedure keep waiting, then holds
-// the closer and sees it return.
-void closesOnlyFor(const Closer &closer, void (*procedure)(), std::function<bool()> shown)
-{
-    qbtest::releaseAll();
-    bool sawIt = false, keptWaiting = false, returnedInTime = false;
-    qbtest::PlayerThread helper([&](qbtest::PlayerThread &p) {
-        sawIt = p.waitFor(shown);
-        holdTheOthers(true);
-        keptWaiting = !p.waitForReturn(150);
-        holdTheOthers(false);
-        closer.hold(true);
-        returnedInTime = p.waitForReturn(2000);
-    });
-    procedure();
-    helper.finished();
-    qbtest::releaseAll();
-    EXPECT_TRUE(sawIt);
-    EXPECT_TRUE(keptWaiting) << "ended by another input";
-    EXPECT_TRUE(returnedInTime) << "not ended by " << closer.name;
-}
-
-class MessageCloser : public ::testing::TestWithParam<Closer> {};
+class MessageCloser : public ::testing::TestWithParam<qbtest::Closer> {};
 
 TEST_P(MessageCloser, OnlyThisOrTheOtherTwoEndTheWait)
 {
@@ -159,12 +112,12 @@ TEST_P(MessageCloser, OnlyThisOrTheOtherTwoEndTheWait)
     qb::round = 1;
     qb::minLine = 8;
     clear_to_color(screen, 0);
-    closesOnlyFor(GetParam(), qb::message, [] {
+    qbtest::expectClosesOnlyFor(GetParam(), qb::message, [] {
         return getpixel(screen, 120, 130) == qb::color[2] && getpixel(screen, 110, 345) == 189;
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, MessageCloser, ::testing::ValuesIn(closers));
+INSTANTIATE_TEST_SUITE_P(Inputs, MessageCloser, ::testing::ValuesIn(qbtest::closers));
 
 // ---------------------------------------------------------------- loser
 

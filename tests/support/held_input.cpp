@@ -1,6 +1,7 @@
 #include "held_input.h"
 
 #include <allegro.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -72,6 +73,46 @@ bool PlayerThread::waitForReturn(int timeoutMs)
     while (!returned_ && std::chrono::steady_clock::now() < end)
         sleepFor(1);
     return returned_;
+}
+
+const Closer closers[3] = {
+    {"Enter", [](bool down) { key[KEY_ENTER] = down; }},
+    {"joystick button 2", [](bool down) { holdJoyB2(down); }},
+    {"right button", [](bool down) { mouse_b = down ? 2 : 0; }},
+};
+
+namespace {
+
+void holdTheOthers(bool down)
+{
+    mouse_b = down ? 1 : 0;
+    key[KEY_SPACE] = down;
+    key[KEY_ESC] = down;
+    key[KEY_DOWN] = down;
+    joy[0].button[0].b = down;
+}
+
+}  // namespace
+
+void expectClosesOnlyFor(const Closer &closer, void (*procedure)(),
+                         const std::function<bool()> &shown)
+{
+    releaseAll();
+    bool sawIt = false, keptWaiting = false, returnedInTime = false;
+    PlayerThread helper([&](PlayerThread &p) {
+        sawIt = p.waitFor(shown);
+        holdTheOthers(true);
+        keptWaiting = !p.waitForReturn(150);
+        holdTheOthers(false);
+        closer.hold(true);
+        returnedInTime = p.waitForReturn(2000);
+    });
+    procedure();
+    helper.finished();
+    releaseAll();
+    EXPECT_TRUE(sawIt) << "never shown";
+    EXPECT_TRUE(keptWaiting) << "ended by another input";
+    EXPECT_TRUE(returnedInTime) << "not ended by " << closer.name;
 }
 
 }  // namespace qbtest

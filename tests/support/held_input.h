@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 namespace qbtest {
@@ -41,6 +42,21 @@ class PlayerThread {
     std::atomic<bool> returned_{false};
     std::thread thread_;
 };
+
+// One of the three inputs that end a waiting panel or the pause.
+struct Closer {
+    const char *name;
+    void (*hold)(bool down);
+};
+extern const Closer closers[3];  // Enter, joystick button 2, right button
+inline void PrintTo(const Closer &c, std::ostream *os) { *os << c.name; }
+
+// Runs procedure (a panel or the pause) while a helper thread waits for
+// shown(), holds every input that must not end the wait (left button,
+// Space, Esc, Down, joystick button 1), expects the procedure to go on
+// waiting, then holds the closer and expects it to return.
+void expectClosesOnlyFor(const Closer &closer, void (*procedure)(),
+                         const std::function<bool()> &shown);
 
 }  // namespace qbtest
 
