@@ -1,0 +1,99 @@
+#include "scores/scorefile.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "state/state.h"
+
+namespace qb {
+
+data list[15];
+int32_t code = 0;
+int handle = -1;
+
+const char scoreFileName[] = "quoscore.dat";
+
+void nameOf(const char field[30], char out[30])
+{
+    std::size_t n = strnlen(field, 29);
+    std::memcpy(out, field, n);
+    out[n] = '\0';
+}
+
+void copyName(char field[30], const char *name)
+{
+    std::size_t n = strnlen(name, 29);
+    std::memcpy(field, name, n);
+    field[n] = '\0';
+}
+
+// The game's integrity word: the new top score, taken as an unsigned 32-bit
+// number, times 2654435761, plus 40503, its high half folded into the low
+// half by exclusive or. Everything wraps at 32 bits, so every copy of the
+// game computes the same word for the same score.
+int32_t scoreCode(int32_t topScore)
+{
+    uint32_t v = static_cast<uint32_t>(topScore) * 2654435761u + 40503u;
+    v ^= v >> 16;
+    int32_t word;
+    std::memcpy(&word, &v, sizeof word);
+    return word;
+}
+
+void loadNew()
+{
+    for (data &entry : list) {
+        char *names[] = {entry.hName, entry.sName, entry.mName, entry.bName, entry.name30};
+        for (char *name : names)
+            std::strcpy(name, blankName);
+        entry.hScore = entry.sScore = entry.mScore = entry.bScore = entry.score30 = 0;
+        entry.hDate = entry.sDate = entry.mDate = entry.bDate = entry.date30 = 0;
+    }
+    handle = open(scoreFileName, O_WRONLY | O_CREAT | O_BINARY, 0644);
+    for (const data &entry : list)
+        (void)!write(handle, &entry, sizeof entry);
+    (void)!write(handle, &code, sizeof code);
+}
+
+namespace {
+
+void openOrStartAfresh()
+{
+    handle = open(scoreFileName, O_RDWR | O_BINARY);
+    if (handle < 0)
+        loadNew();
+}
+
+void readRecords()
+{
+    for (data &entry : list)
+        (void)!read(handle, &entry, sizeof entry);
+}
+
+}  // namespace
+
+void openScores()
+{
+    openOrStartAfresh();
+    readRecords();
+    (void)!read(handle, &code, sizeof code);
+}
+
+void closeScores()
+{
+    lseek(handle, 0, SEEK_SET);
+    for (const data &entry : list)
+        (void)!write(handle, &entry, sizeof entry);
+    (void)!write(handle, &code, sizeof code);
+    close(handle);
+}
+
+void readScores()
+{
+    openOrStartAfresh();
+    readRecords();
+    close(handle);
+}
+
+}  // namespace qb

@@ -1,0 +1,215 @@
+// The high-score file: its layout, a fresh file, short, long, missing and
+// write-protected files, and byte-exact write-back of what no insertion moves.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+
+#include "scoredir.h"
+#include "scores/qualify.h"
+#include "scores/scorefile.h"
+#include "state/state.h"
+
+namespace {
+
+using qbtest::Bytes;
+using qbtest::ScoreDir;
+
+int32_t le32(const Bytes &b, std::size_t at)
+{
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; k--)
+        v = (v << 8) | b[at + k];
+    int32_t s;
+    std::memcpy(&s, &v, 4);
+    return s;
+}
+
+// Records full of arbitrary bytes, padding and bytes after names included,
+// whose all-time and month tables are out of reach of a small score (so a
+// check with no single, multiple or bonus result inserts nothing).
+std::vector<qb::data> noisyRecords(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<qb::data> records(15);
+    for (qb::data &r : records) {
+        auto *p = reinterpret_cast<unsigned char *>(&r);
+        for (std::size_t k = 0; k < sizeof r; k++)
+            p[k] = static_cast<unsigned char>(rng());
+    }
+    for (int k = 0; k < 15; k++) {
+        records[k].hScore = 100000 - k;
+        records[k].score30 = 100000 - k;
+        records[k].date30 = qbtest::today;
+    }
+    return records;
+}
+
+using ScoreFile = ScoreDir;
+
+TEST_F(ScoreFile, AFirstViewingCreatesTheFreshFile)
+{
+    qb::readScores();
+    Bytes want = qbtest::fileOf(std::vector<qb::data>(15, qbtest::blankRecord()), 0);
+    EXPECT_EQ(qbtest::readFile(), want);
+
+    struct stat st;
+    ASSERT_EQ(stat("quoscore.dat", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & S_IRUSR, S_IRUSR);
+    EXPECT_EQ(st.st_mode & S_IWUSR, S_IWUSR);
+}
+
+TEST_F(ScoreFile, ACheckOnAMissingFileWritesTheEntryAtItsOffsets)
+{
+    qbtest::setPlayer(2, "Ann", 500, 40, 0, 7);
+    qb::checkHigh();
+    Bytes b = qbtest::readFile();
+    ASSERT_EQ(b.size(), 3004u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(&b[0]), "Ann");    // all-time
+    EXPECT_EQ(le32(b, 32), 500);
+    EXPECT_EQ(le32(b, 36), qbtest::today);
+    EXPECT_STREQ(reinterpret_cast<const char *>(&b[40]), "Ann");   // single group
+    EXPECT_EQ(le32(b, 72), 40);
+    EXPECT_STREQ(reinterpret_cast<const char *>(&b[80]), "----------");  // multi: 0 enters not
+    EXPECT_EQ(le32(b, 112), 0);
+    EXPECT_EQ(le32(b, 116), 0);
+    EXPECT_EQ(le32(b, 152), 7);                                     // bonus round
+    EXPECT_STREQ(reinterpret_cast<const char *>(&b[160]), "Ann");  // month
+    EXPECT_EQ(le32(b, 192), 500);
+    EXPECT_EQ(le32(b, 196), qbtest::today);
+    EXPECT_STREQ(reinterpret_cast<const char *>(&b[200]), "----------");  // second place
+    EXPECT_EQ(le32(b, 3000), qb::scoreCode(500));
+}
+
+TEST_F(ScoreFile, ACheckThatInsertsNothingWritesEveryByteBackAsItWas)
+{
+    Bytes before = qbtest::fileOf(noisyRecords(7), 0x5a5aa5a5);
+    qbtest::writeFile(before);
+    qbtest::setPlayer(1, "Ann", 3, 0, 0, 0);
+    qb::checkHigh();
+    EXPECT_EQ(qbtest::readFile(), before);
+}
+
+TEST_F(ScoreFile, AShortFileIsReadAsFarAsItGoesAndTheRestKeepsItsValue)
+{
+    // What an earlier access left in memory.
+    std::memset(qb::list, 0xAB, sizeof qb::list);
+    qb::code = 77;
+    Bytes file = qbtest::fileOf(noisyRecords(3), 1234);
+    file.resize(250);  // record 0 and half of record 1
+    qbtest::writeFile(file);
+
+    qb::readScores();
+    const auto *mem = reinterpret_cast<const unsigned char *>(qb::list);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), mem));
+    EXPECT_TRUE(std::all_of(mem + 250, mem + 3000, [](unsigned char c) { return c == 0xAB; }));
+    EXPECT_EQ(qb::code, 77);
+    EXPECT_EQ(qbtest::readFile(), file);  // viewing writes nothing
+}
+
+TEST_F(ScoreFile, AShortFileComesBackWhole)
+{
+    Bytes file = qbtest::fileOf(noisyRecords(4), 99);
+    Bytes shortFile(file.begin(), file.begin() + 3002);  // half the word missing
+    qbtest::writeFile(shortFile);
+    qbtest::setPlayer(1, "Ann", 3, 0, 0, 0);
+    qb::code = 0x11110000;  // the word's upper bytes stay from memory
+    qb::checkHigh();
+    Bytes after = qbtest::readFile();
+    ASSERT_EQ(after.size(), 3004u);
+    EXPECT_TRUE(std::equal(shortFile.begin(), shortFile.end(), after.begin()));
+    EXPECT_EQ(le32(after, 3000), 0x11110063);
+}
+
+TEST_F(ScoreFile, ALongerFileKeepsItsTail)
+{
+    Bytes file = qbtest::fileOf(noisyRecords(5), 42);
+    Bytes tail(300);
+    for (std::size_t k = 0; k < tail.size(); k++)
+        tail[k] = static_cast<unsigned char>(k * 7 + 1);
+    file.insert(file.end(), tail.begin(), tail.end());
+    qbtest::writeFile(file);
+
+    qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);  // a new first place
+    qb::checkHigh();
+    Bytes after = qbtest::readFile();
+    ASSERT_EQ(after.size(), file.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), after.begin() + 3004));
+    EXPECT_EQ(le32(after, 32), 200000);
+    EXPECT_EQ(le32(after, 3000), qb::scoreCode(200000));
+}
+
+// The file cannot be opened at all when its name is taken by a directory:
+// the check still works on the fresh table in memory and stores nothing.
+TEST_F(ScoreFile, WhenNothingCanBeOpenedTheCheckWorksInMemoryOnly)
+{
+    ASSERT_EQ(mkdir("quoscore.dat", 0755), 0);
+    qbtest::setPlayer(1, "Ann", 500, 0, 0, 0);
+    qb::checkHigh();
+    EXPECT_EQ(qb::handle, -1);
+    EXPECT_STREQ(qb::list[0].hName, "Ann");
+    EXPECT_EQ(qb::list[0].hScore, 500);
+    EXPECT_STREQ(qb::list[1].hName, "----------");
+
+    qb::readScores();  // and the next access tries again, as quietly
+    EXPECT_EQ(qb::handle, -1);
+    EXPECT_EQ(qb::list[0].hScore, 0);
+}
+
+// A read-only file, as a player without write permission has it. Root may
+// write anything, so the check runs in a child that drops to an ordinary
+// user first.
+TEST_F(ScoreFile, AWriteProtectedFileIsLeftAsItWas)
+{
+    Bytes before = qbtest::fileOf(noisyRecords(6), 5);
+    qbtest::writeFile(before);
+    ASSERT_EQ(chmod("quoscore.dat", 0444), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
+        qb::checkHigh();
+        // Nothing could be opened: the fresh table with the insertion.
+        bool fresh = qb::handle == -1 && qb::list[0].hScore == 200000 &&
+                     std::strcmp(qb::list[1].hName, "----------") == 0 && qb::list[1].hScore == 0;
+        _exit(fresh ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop to an ordinary user";
+    EXPECT_EQ(qbtest::readFile(), before);
+}
+
+TEST_F(ScoreFile, TheWordCarriesThroughAFreshFileOfTheSameRun)
+{
+    qbtest::writeFile(qbtest::fileOf(noisyRecords(8), 31337));
+    qb::readScores();           // the viewing leaves code alone...
+    EXPECT_EQ(qb::code, 0);
+    qbtest::setPlayer(1, "Ann", 3, 0, 0, 0);
+    qb::checkHigh();            // ...the update reads it
+    EXPECT_EQ(qb::code, 31337);
+    ASSERT_EQ(unlink("quoscore.dat"), 0);
+    qb::readScores();           // a fresh file gets the word memory holds
+    EXPECT_EQ(le32(qbtest::readFile(), 3000), 31337);
+}
+
+TEST(ScoreCode, IsAFixedFunctionOfTheTopScore)
+{
+    // Pinned: every copy of the game must compute the same word.
+    EXPECT_EQ(qb::scoreCode(500), 73027505);
+    EXPECT_EQ(qb::scoreCode(0), 40503);
+    EXPECT_EQ(qb::scoreCode(INT32_MAX), -506870449);  // wraps, never overflows
+    EXPECT_EQ(qb::scoreCode(INT32_MIN), -2147475913);
+}
+
+}  // namespace

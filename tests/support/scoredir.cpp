@@ -1,0 +1,100 @@
+#include "scoredir.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "scores/category.h"
+#include "state/state.h"
+
+namespace qbtest {
+
+void ScoreDir::SetUp()
+{
+    home_ = std::filesystem::current_path().string();
+    char tmpl[] = "/tmp/qbscoresXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+
+    std::memset(qb::list, 0, sizeof qb::list);
+    qb::code = 0;
+    qb::handle = -1;
+    qb::highDate = today;
+    qb::d.da_year = 2024;
+    qb::d.da_mon = 6;
+    qb::d.da_day = 15;
+    qb::multi = 0;
+    for (int h = 0; h < 5; h++)
+        setPlayer(h, qb::blankName, 0, 0, 0, 0);
+}
+
+void ScoreDir::TearDown()
+{
+    if (!home_.empty())
+        (void)!chdir(home_.c_str());
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(dir_, ignored);
+    }
+}
+
+Bytes readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const Bytes &bytes, const std::string &path)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes fileOf(const std::vector<qb::data> &records, int32_t word)
+{
+    Bytes bytes(3004, 0);
+    for (std::size_t k = 0; k < records.size() && k < 15; k++)
+        std::memcpy(&bytes[200 * k], &records[k], 200);
+    // The word in little-endian order, written out byte by byte.
+    uint32_t w = static_cast<uint32_t>(word);
+    for (int b = 0; b < 4; b++)
+        bytes[3000 + b] = static_cast<unsigned char>(w >> (8 * b));
+    return bytes;
+}
+
+qb::data blankRecord()
+{
+    qb::data r;
+    std::memset(&r, 0, sizeof r);
+    for (int t = 0; t < 5; t++)
+        setEntry(r, t, qb::blankName, 0, 0);
+    return r;
+}
+
+void setEntry(qb::data &r, int t, const char *name, int32_t score, int32_t date)
+{
+    const qb::category &c = qb::categories[t];
+    std::strncpy(r.*c.name, name, 30);
+    r.*c.score = score;
+    r.*c.date = date;
+}
+
+void setPlayer(int who, const char *name, int32_t total, int32_t single, int32_t multiGroup,
+               int32_t bonus)
+{
+    qb::player = who;
+    std::snprintf(qb::playName[who], sizeof qb::playName[who], "%s", name);
+    qb::score[who] = total;
+    qb::scoreSingle[who] = single;
+    qb::scoreMulti[who] = multiGroup;
+    qb::scoreBonus[who] = bonus;
+}
+
+}  // namespace qbtest

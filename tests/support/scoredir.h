@@ -1,0 +1,52 @@
+// Tests of the high-score file: a private working directory for
+// "quoscore.dat" and helpers that build and read the file's bytes.
+#ifndef QB_TESTS_SCOREDIR_H
+#define QB_TESTS_SCOREDIR_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scores/scorefile.h"
+
+namespace qbtest {
+
+using Bytes = std::vector<unsigned char>;
+
+// Runs each test in a fresh temporary directory (the game opens the score
+// file by its bare name) and returns to the project root afterwards. It also
+// puts the score module and the players back as a fresh run of the program
+// has them, with today fixed at 15 June 2024.
+class ScoreDir : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string dir_, home_;
+};
+
+const int32_t today = 20240615;
+
+// The file's bytes, or nothing when it cannot be read.
+Bytes readFile(const std::string &path = "quoscore.dat");
+void writeFile(const Bytes &bytes, const std::string &path = "quoscore.dat");
+
+// The 3004 bytes of a file holding these records and word.
+Bytes fileOf(const std::vector<qb::data> &records, int32_t word);
+
+// A record with every table's entry blank ("----------", 0, 0), the bytes
+// after each name and the padding zero, as a fresh run writes them.
+qb::data blankRecord();
+
+// Sets the entry of table t (0 all-time .. 4 month) in a record.
+void setEntry(qb::data &r, int t, const char *name, int32_t score, int32_t date);
+
+// The player's results of a game that just ended, the name already typed.
+void setPlayer(int who, const char *name, int32_t total, int32_t single, int32_t multiGroup,
+               int32_t bonus);
+
+}  // namespace qbtest
+
+#endif
