@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench_support.h"
+#include "headless.h"
 #include "game/elimination.h"
 #include "game/field.h"
 #include "game/scorepanel.h"
@@ -35,7 +35,7 @@ void randomField(int out[20][20])
 
 void BM_screenDraw(benchmark::State &state)
 {
-    qbbench::headless();
+    qbtest::headless();
     fullField();
     qb::squares = 123;
     qb::round = 4;
@@ -50,7 +50,7 @@ BENCHMARK(BM_screenDraw);
 // the count, the label and the copy to the screen.
 void BM_screenDrawBaseline(benchmark::State &state)
 {
-    qbbench::headless();
+    qbtest::headless();
     fullField();
     FONT *f = qb::gameFont(2);
     for (auto _ : state) {
@@ -119,7 +119,7 @@ BENCHMARK(BM_searchWholeField);
 
 void BM_displayScore(benchmark::State &state)
 {
-    qbbench::headless();
+    qbtest::headless();
     qb::multi = 4;
     qb::player = 3;
     const int32_t scores[5] = {0, 123456, 98765, 2147483647, 0};

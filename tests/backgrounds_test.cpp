@@ -1,6 +1,8 @@
 // Composing the light and dark backgrounds and the score-panel backdrop.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -88,7 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"left strip top down, touched below", run(7, 200, 7, 300), {{8, 301}},
                  {{7, 300}}, run(7, 200, 7, 299)},
         EdgeCase{"bottom row touches the frame below", run(100, 476, 110, 476), {},
-                 run(100, 476, 110, 476), {}}));
+                 run(100, 476, 110, 476), {}}),
+    [](const ::testing::TestParamInfo<EdgeCase> &i) {
+        std::string name;
+        for (const char *c = i.param.what; *c; c++)
+            name += std::isalnum((unsigned char)*c) ? *c : '_';
+        return name;
+    });
 
 // Tiles whose every pixel tells where it came from.
 BITMAP *numberedTile(int base)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <chrono>
 #include <thread>
 
@@ -60,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ButtonLabel,
                                            LabelCase{8, 140, 390, 11, 25},    // "2", 50x50
                                            LabelCase{17, 20, 420, 0, 55},     // help topic, 28 high
                                            LabelCase{27, 20, 420, 14, 25},    // help OK, 56 high
-                                           LabelCase{0, 190, 259, 1, 60}));   // the sound switch
+                                           LabelCase{0, 190, 259, 1, 60}),    // the sound switch
+                         [](const ::testing::TestParamInfo<LabelCase> &i) {
+                             return "row" + std::to_string(i.param.row);
+                         });
 
 TEST(ButtonTable, OnlyTheFirstButtonAfterThePressFlagIsDrawnPressed)
 {
@@ -114,7 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HitCase{1, 240, 259, false}, HitCase{1, 240, 289, false},  // shared row
                       HitCase{2, 240, 289, false}, HitCase{2, 240, 290, true},
                       HitCase{0, 181, 41, true}, HitCase{0, 180, 50, false},
-                      HitCase{4, 190, 259, false}, HitCase{4, 240, 380, false}));
+                      HitCase{4, 190, 259, false}, HitCase{4, 240, 380, false}),
+    [](const ::testing::TestParamInfo<HitCase> &i) {
+        return "row" + std::to_string(i.param.row) + "_at_" + std::to_string(i.param.x) + "_" +
+               std::to_string(i.param.y);
+    });
 
 // Plays a mouse for checkMouse from another thread.
 struct FakeMouse {

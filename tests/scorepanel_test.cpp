@@ -161,9 +161,10 @@ TEST_P(Figures, EachRowInItsHoldersColour)
         // Captions are centred on x 536.
         EXPECT_NEAR((top.left + top.right) / 2.0, 536, 3) << c.what << ": caption " << k;
         for (int other : colours) {
-            if (other != c.want[k])
+            if (other != c.want[k]) {
                 EXPECT_FALSE(qbtest::spanOf(qb::back, other, 464, caption, 608, value + h - 1).found())
                     << c.what << ": row " << k << " has colour " << other;
+            }
         }
     }
 }

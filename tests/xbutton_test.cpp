@@ -1,6 +1,8 @@
 // The bevelled box, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "headless.h"
 #include "shell/xbutton.h"
 #include "state/state.h"
@@ -55,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(RaisedAndPressed, BoxTest,
                          ::testing::Values(BoxCase{0, 198, 204, 192},   // raised
                                            BoxCase{1, 198, 192, 204},   // pressed
                                            BoxCase{7, 198, 192, 204},   // any non-zero is pressed
-                                           BoxCase{0, 83, 89, 77}));
+                                           BoxCase{0, 83, 89, 77}),
+                         [](const ::testing::TestParamInfo<BoxCase> &i) {
+                             return "face" + std::to_string(i.param.face) + "_mouse" +
+                                    std::to_string(i.param.mouse);
+                         });
 
 TEST(Box, ALargeBoxHasTwoPixelEdgesAndAFullFace)
 {

@@ -1,0 +1,44 @@
+#!/bin/sh
+# The whole test suite, as CI runs it:
+#   1. the normal build and every test;
+#   2. the unit and screen tests again under AddressSanitizer and
+#      UndefinedBehaviorSanitizer;
+#   3. the fuzz targets (clang, libFuzzer) for a bounded time each, from the
+#      committed corpus.
+# QB_FUZZ_SECONDS sets the time per fuzz target (default 60; 0 skips them).
+set -e
+cd "$(dirname "$0")/.."
+jobs=${QB_JOBS:-2}
+
+echo "== build and test"
+cmake -S . -B build >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== sanitizers"
+cmake -S . -B build-san -DQB_SANITIZE=ON -DQB_BENCH=OFF >/dev/null
+cmake --build build-san -j"$jobs"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-san --output-on-failure -j"$jobs"
+
+seconds=${QB_FUZZ_SECONDS:-60}
+if [ -f fuzz/CMakeLists.txt ] && [ "$seconds" -gt 0 ]; then
+    echo "== fuzzing, ${seconds}s a target"
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQB_FUZZ=ON -DBUILD_TESTING=OFF -DQB_BENCH=OFF >/dev/null
+    cmake --build build-fuzz -j"$jobs"
+    for target in build-fuzz/fuzz/fuzz_*; do
+        [ -x "$target" ] || continue
+        name=$(basename "$target" | sed 's/^fuzz_//')
+        work=$(mktemp -d)
+        [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
+        echo "-- $name"
+        log=$(mktemp)
+        status=0
+        ASAN_OPTIONS=detect_leaks=0 "$target" -max_total_time="$seconds" -print_final_stats=1 \
+            "$work" >"$log" 2>&1 || status=$?
+        tail -n 12 "$log"
+        rm -rf "$work" "$log"
+        [ "$status" -eq 0 ] || { echo "fuzz target $name failed"; exit 1; }
+    done
+fi
+echo "== all passed"
