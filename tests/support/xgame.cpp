@@ -114,12 +114,23 @@ XServer::XServer()
         _exit(127);
     }
     close(fds[1]);
+    // The server writes the number and then a line end, in two writes:
+    // read up to the line end, or closing early would kill it.
     char buf[32] = {};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    size_t n = 0;
+    while (n < sizeof buf - 1 && (n == 0 || buf[n - 1] != '\n')) {
+        ssize_t got = read(fds[0], buf + n, sizeof buf - 1 - n);
+        if (got <= 0)
+            break;
+        n += static_cast<size_t>(got);
+    }
     close(fds[0]);
-    if (n > 0) {
+    if (n > 0 && buf[n - 1] == '\n') {
         display_ = ":" + std::to_string(std::atoi(buf));
-        sleepMs(200);
+        // Ready only once a client can talk to it.
+        std::string probe = "DISPLAY=" + display_ + " xdotool getdisplaygeometry >/dev/null 2>&1";
+        for (int t = 0; t < 50 && std::system(probe.c_str()) != 0; t++)
+            sleepMs(100);
     }
 }
 
