@@ -6,27 +6,20 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz_support.h"
 #include "headless.h"
 #include "shell/help.h"
 #include "state/state.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qbtest::headless();
-    char dir[] = "/tmp/qbfuzzXXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        std::abort();
+    qbfuzz::startInScratchDir();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    int fd = open("quohelp.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        std::abort();
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size))
-        std::abort();
-    close(fd);
+    qbfuzz::writeInput("quohelp.txt", data, size);
 
     for (int section = 2; section <= 12; section++) {
         qb::readPage(section);

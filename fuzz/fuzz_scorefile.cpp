@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_support.h"
 #include "headless.h"
 #include "scores/qualify.h"
 #include "scores/scorefile.h"
@@ -38,21 +39,13 @@ void drawAll()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qbtest::headless();
-    char dir[] = "/tmp/qbfuzzXXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        std::abort();
+    qbfuzz::startInScratchDir();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    int fd = open("quoscore.dat", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        std::abort();
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size))
-        std::abort();
-    close(fd);
+    qbfuzz::writeInput("quoscore.dat", data, size);
 
     std::memset(qb::list, 0, sizeof qb::list);
     qb::code = 0;
