@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shellscreens.h"
 #include "xgame.h"
 
 namespace {
@@ -47,8 +48,8 @@ TEST(Start, WithoutADisplaySaysSoInOneLine)
     EXPECT_NE(e.output.find("display"), std::string::npos) << e.output;
 }
 
-// Until the title screen takes over, a clean start ends with status 0 and
-// says nothing. Missing sounds are no reason to stop.
+// A clean start shows the title and keeps running, saying nothing, until
+// EXIT is chosen. Missing sounds and a missing help file are no reason to stop.
 class StartWith : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(StartWith, StartsCleanly)
@@ -56,8 +57,14 @@ TEST_P(StartWith, StartsCleanly)
     qbtest::XServer x;
     ASSERT_TRUE(x.ok());
     qbtest::Game game(qbtest::gameDirWithout(GetParam()), x.display());
-    qbtest::Exit e = game.wait(20000);
-    EXPECT_EQ(e.status, 0);
+    ASSERT_TRUE(qbtest::waitForScreen(game, qbtest::showsTitle, 10000));
+    EXPECT_TRUE(game.running());
+    game.click(300, 300);
+    ASSERT_TRUE(qbtest::waitForFadedIn(
+        game, [](const qbtest::Screen &s) { return qbtest::showsMenu(s); }, 6000));
+    game.click(qbtest::exitX, qbtest::exitY);
+    qbtest::Exit e = game.wait(5000);
+    EXPECT_EQ(e.status, 97);
     EXPECT_EQ(e.output, "");
 }
 

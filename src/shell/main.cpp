@@ -1,9 +1,12 @@
 #include <allegro.h>
 
+#include "shell/menu.h"
 #include "shell/startup.h"
 
 int main()
 {
-    return qb::main();
+    qb::main();     // library, devices, display, tick counter, resources, sound
+    qb::startUp();  // the title screen
+    qb::menu();     // until EXIT ends the program
 }
 END_OF_MAIN()

@@ -4,7 +4,9 @@
 
 namespace qb {
 
-// The program: starts everything and runs the game; ends the process.
+// Starts everything: library, devices, display, tick counter, resources and
+// sound, and returns 0 with all of it loaded for the title screen and the
+// menu that follow. A start-up failure ends the process here.
 int main();
 
 // The 100 Hz timer callback and the marker of where its code ends.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -241,14 +242,29 @@ std::vector<int> Game::screenIndices()
     pclose(p);
     if (got != raw.size())
         return out;
+    // Many palette colours lie close together: each pixel takes the nearest
+    // one (within the tolerance), found once per distinct colour.
     const Palette &pal = palette();
+    std::map<int, int> seen;
     for (int i = 0; i < 640 * 480; i++) {
         const unsigned char *px = &raw[3 * i];
-        for (int c = 0; c < 256; c++)
-            if (near(pal.rgb[c], px)) {
-                out[i] = c;
-                break;
+        int rgb = px[0] << 16 | px[1] << 8 | px[2];
+        auto known = seen.find(rgb);
+        if (known != seen.end()) {
+            out[i] = known->second;
+            continue;
+        }
+        int best = -1, bestDistance = 1 << 30;
+        for (int c = 0; c < 256; c++) {
+            int distance = 0;
+            for (int k = 0; k < 3; k++)
+                distance += std::abs(pal.rgb[c][k] - px[k]);
+            if (near(pal.rgb[c], px) && distance < bestDistance) {
+                best = c;
+                bestDistance = distance;
             }
+        }
+        out[i] = seen[rgb] = best;
     }
     return out;
 }

@@ -1,0 +1,118 @@
+#include "held_input.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace qbtest {
+
+namespace {
+
+void sleepFor(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+void releaseAll()
+{
+    for (int k = 0; k < KEY_MAX; k++)
+        key[k] = 0;
+    mouse_b = 0;
+    for (int b = 0; b < MAX_JOYSTICK_BUTTONS; b++)
+        joy[0].button[b].b = 0;
+    for (int a = 0; a < 2; a++) {
+        joy[0].stick[0].axis[a].d1 = 0;
+        joy[0].stick[0].axis[a].d2 = 0;
+    }
+}
+
+void holdJoyB2(bool down) { joy[0].button[1].b = down; }
+
+PlayerThread::PlayerThread(std::function<void(PlayerThread &)> script)
+    : thread_([this, script] {
+          script(*this);
+          while (!returned_) {
+              key[KEY_ENTER] = 1;
+              mouse_b = 2;
+              sleepFor(20);
+              key[KEY_ENTER] = 0;
+              mouse_b = 0;
+              key[KEY_ESC] = 1;
+              sleepFor(20);
+              key[KEY_ESC] = 0;
+          }
+      })
+{
+}
+
+PlayerThread::~PlayerThread() { finished(); }
+
+void PlayerThread::finished()
+{
+    returned_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool PlayerThread::waitFor(const std::function<bool()> &cond, int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (returned_)
+            return false;
+        if (cond())
+            return true;
+        sleepFor(1);
+    }
+    return false;
+}
+
+bool PlayerThread::waitForReturn(int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!returned_ && std::chrono::steady_clock::now() < end)
+        sleepFor(1);
+    return returned_;
+}
+
+const Closer closers[3] = {
+    {"Enter", [](bool down) { key[KEY_ENTER] = down; }},
+    {"joystick button 2", [](bool down) { holdJoyB2(down); }},
+    {"right button", [](bool down) { mouse_b = down ? 2 : 0; }},
+};
+
+namespace {
+
+void holdTheOthers(bool down)
+{
+    mouse_b = down ? 1 : 0;
+    key[KEY_SPACE] = down;
+    key[KEY_ESC] = down;
+    key[KEY_DOWN] = down;
+    joy[0].button[0].b = down;
+}
+
+}  // namespace
+
+void expectClosesOnlyFor(const Closer &closer, void (*procedure)(),
+                         const std::function<bool()> &shown)
+{
+    releaseAll();
+    bool sawIt = false, keptWaiting = false, returnedInTime = false;
+    PlayerThread helper([&](PlayerThread &p) {
+        sawIt = p.waitFor(shown);
+        holdTheOthers(true);
+        keptWaiting = !p.waitForReturn(150);
+        holdTheOthers(false);
+        closer.hold(true);
+        returnedInTime = p.waitForReturn(2000);
+    });
+    procedure();
+    helper.finished();
+    releaseAll();
+    EXPECT_TRUE(sawIt) << "never shown";
+    EXPECT_TRUE(keptWaiting) << "ended by another input";
+    EXPECT_TRUE(returnedInTime) << "not ended by " << closer.name;
+}
+
+}  // namespace qbtest

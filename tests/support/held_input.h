@@ -1,0 +1,63 @@
+// Input for tests that run the game's loops on the test's own thread:
+// Allegro's key table, mouse buttons and first joystick set by hand, and a
+// helper thread that plays the player's part meanwhile.
+#ifndef QB_TESTS_HELD_INPUT_H
+#define QB_TESTS_HELD_INPUT_H
+
+#include <atomic>
+#include <functional>
+#include <ostream>
+#include <thread>
+
+namespace qbtest {
+
+// Every key, mouse button and joystick direction and button let go.
+void releaseAll();
+
+// The joystick's button 2 (the pause and confirm button) and its directions.
+void holdJoyB2(bool down);
+
+// A thread running script while the test's thread is inside one of the
+// game's loops. Whatever the script does, the game is freed in the end:
+// once the script has returned, Enter, the right button and Esc are tapped
+// in turn until finished() is called, so a test fails instead of hanging.
+class PlayerThread {
+  public:
+    explicit PlayerThread(std::function<void(PlayerThread &)> script);
+    ~PlayerThread();
+    PlayerThread(const PlayerThread &) = delete;
+    PlayerThread &operator=(const PlayerThread &) = delete;
+
+    // Called on the test's thread once the game's procedure has returned.
+    void finished();
+    bool gameReturned() const { return returned_; }
+
+    // Waits until cond holds; false when timeoutMs went by or the game
+    // returned first.
+    bool waitFor(const std::function<bool()> &cond, int timeoutMs = 3000);
+    // Waits until the game's procedure has returned; false after timeoutMs.
+    bool waitForReturn(int timeoutMs);
+
+  private:
+    std::atomic<bool> returned_{false};
+    std::thread thread_;
+};
+
+// One of the three inputs that end a waiting panel or the pause.
+struct Closer {
+    const char *name;
+    void (*hold)(bool down);
+};
+extern const Closer closers[3];  // Enter, joystick button 2, right button
+inline void PrintTo(const Closer &c, std::ostream *os) { *os << c.name; }
+
+// Runs procedure (a panel or the pause) while a helper thread waits for
+// shown(), holds every input that must not end the wait (left button,
+// Space, Esc, Down, joystick button 1), expects the procedure to go on
+// waiting, then holds the closer and expects it to return.
+void expectClosesOnlyFor(const Closer &closer, void (*procedure)(),
+                         const std::function<bool()> &shown);
+
+}  // namespace qbtest
+
+#endif

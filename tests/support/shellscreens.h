@@ -1,0 +1,47 @@
+// What the title screen, the main menu and the help viewer of the real
+// binary look like, as palette indices of its screenshots (xgame.h).
+#ifndef QB_TESTS_SHELLSCREENS_H
+#define QB_TESTS_SHELLSCREENS_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "xgame.h"
+
+namespace qbtest {
+
+using Screen = std::vector<int>;  // 640x480 palette indices, row by row
+
+// An 8-bit picture of data/ as palette indices; empty when unreadable.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<int> index;
+    int at(int x, int y) const { return index[y * w + x]; }
+};
+Picture loadPicture(const std::string &name);
+
+// Pixels of the screen inside (x0, y0)-(x1, y1) showing palette index want.
+int countIndex(const Screen &s, int x0, int y0, int x1, int y1, int want);
+
+// Takes screenshots until one satisfies the test; false after timeoutMs.
+bool waitForScreen(Game &g, const std::function<bool(const Screen &)> &test, int timeoutMs);
+
+// The same, and then waits out the end of the screen's fade-in: the colours
+// come within reach of the test a little before the fade is over, and only
+// then does the screen put the pointer where it wants it.
+bool waitForFadedIn(Game &g, const std::function<bool(const Screen &)> &test, int timeoutMs);
+
+// The title picture in its place (a grid of its pixels).
+bool showsTitle(const Screen &s);
+// The main menu: every button's face, the sound switch's as given.
+bool showsMenu(const Screen &s, int switchFace = 198);
+
+// Where the main menu's buttons are clicked.
+const int soundX = 240, soundY = 55;
+const int playX = 240, playY = 274, highX = 240, highY = 304, helpX = 240, helpY = 334;
+const int infoX = 240, infoY = 394, exitX = 240, exitY = 424;
+
+}  // namespace qbtest
+
+#endif
