@@ -41,7 +41,7 @@ void copyFile(const std::string &from, const std::string &to)
 }
 
 // The game's palette as the X server shows it: 6-bit components widened
-// to 8 bits.
+// to 8 bits the way Allegro does it (the top bits repeated below).
 struct Palette {
     std::array<std::array<int, 3>, 256> rgb{};
     Palette()
@@ -54,7 +54,7 @@ struct Palette {
         for (int i = 0; i < 256 && at + 4 * i + 2 < bmp.size(); i++)
             for (int c = 0; c < 3; c++) {
                 int v = (unsigned char)bmp[at + 4 * i + 2 - c] >> 2;
-                rgb[i][c] = v * 255 / 63;
+                rgb[i][c] = v << 2 | v >> 4;
             }
     }
 };
@@ -131,7 +131,10 @@ XServer::~XServer()
     }
 }
 
-Game::Game(const std::string &dir, const std::string &display)
+Game::Game(const std::string &dir, const std::string &display) : Game(dir, display, QB_BINARY, {}) {}
+
+Game::Game(const std::string &dir, const std::string &display, const std::string &program,
+           const std::vector<std::string> &env)
     : dir_(dir), display_(display), outPath_(dir + "/.stdout")
 {
     pid_ = fork();
@@ -142,12 +145,14 @@ Game::Game(const std::string &dir, const std::string &display)
             unsetenv("DISPLAY");
         else
             setenv("DISPLAY", display.c_str(), 1);
+        for (const std::string &e : env)
+            putenv(strdup(e.c_str()));
         int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
         dup2(out, 1);
         dup2(devnull, 2);
-        execl(QB_BINARY, QB_BINARY, (char *)nullptr);
+        execl(program.c_str(), program.c_str(), (char *)nullptr);
         _exit(127);
     }
 }

@@ -38,6 +38,10 @@ class Game {
     // Starts build/quorbil in dir on the server's display (or, with an empty
     // display, with no DISPLAY at all).
     Game(const std::string &dir, const std::string &display);
+    // The same for another program (a launcher), with extra environment
+    // settings "NAME=value".
+    Game(const std::string &dir, const std::string &display, const std::string &program,
+         const std::vector<std::string> &env);
     ~Game();
     Game(const Game &) = delete;
     Game &operator=(const Game &) = delete;

@@ -1,0 +1,82 @@
+// Installing the game the way a package does, and starting it through its
+// launcher in the player's own directory.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "xgame.h"
+
+namespace {
+
+bool isFile(const std::string &path, bool executable = false)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (!executable || (st.st_mode & S_IXUSR));
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Installed : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        char tmpl[] = "/tmp/quorbil-prefix-XXXXXX";
+        prefix = mkdtemp(tmpl);
+        std::string cmd = "cmake --install " + std::string(QB_BUILD_DIR) + " --prefix " + prefix +
+                          " >/dev/null";
+        installed = std::system(cmd.c_str()) == 0;
+    }
+    static std::string prefix;
+    static bool installed;
+};
+std::string Installed::prefix;
+bool Installed::installed = false;
+
+TEST_F(Installed, PutsEveryPieceInItsPlace)
+{
+    ASSERT_TRUE(installed);
+    EXPECT_TRUE(isFile(prefix + "/bin/quorbil", true));
+    EXPECT_TRUE(isFile(prefix + "/libexec/quorbil/quorbil", true));
+    for (const char *f : {"qbdataf.dat", "qplay.bmp", "qbstart.wav", "quohelp.txt"})
+        EXPECT_TRUE(isFile(prefix + "/share/quorbil/" + f)) << f;
+    EXPECT_FALSE(isFile(prefix + "/share/quorbil/quoscore.dat"));
+    EXPECT_TRUE(isFile(prefix + "/share/man/man6/quorbil.6"));
+    EXPECT_TRUE(isFile(prefix + "/share/icons/hicolor/64x64/apps/quorbil.png"));
+
+    std::string desktop = slurp(prefix + "/share/applications/quorbil.desktop");
+    EXPECT_NE(desktop.find("\nExec=quorbil\n"), std::string::npos);
+    EXPECT_NE(desktop.find("\nIcon=quorbil\n"), std::string::npos);
+}
+
+TEST_F(Installed, LauncherRunsTheGameInThePlayersOwnDirectory)
+{
+    ASSERT_TRUE(installed);
+    qbtest::XServer x;
+    ASSERT_TRUE(x.ok());
+    char tmpl[] = "/tmp/quorbil-home-XXXXXX";
+    std::string home = mkdtemp(tmpl);
+
+    qbtest::Game game(home, x.display(), prefix + "/bin/quorbil",
+                      {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data"});
+    qbtest::sleepMs(5000);
+    EXPECT_TRUE(game.running());
+
+    std::string own = home + "/data/quorbil";
+    char target[4096] = {};
+    ASSERT_GT(readlink((own + "/qbdataf.dat").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), prefix + "/share/quorbil/qbdataf.dat");
+    EXPECT_TRUE(isFile(own + "/qplay.bmp"));
+    EXPECT_FALSE(isFile(prefix + "/share/quorbil/quoscore.dat"));
+}
+
+}  // namespace

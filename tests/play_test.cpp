@@ -1,0 +1,262 @@
+// The real game under Xvfb, played like a player: rounds with blocks made
+// from scripted random numbers, the keys held as a player holds them, the
+// screen read back as palette indices.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "headless.h"
+#include "shellscreens.h"
+#include "state/state.h"
+#include "xgame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The numbers that make the game's blocks, cell by cell: Latin squares
+// (columns 1 2 3 / 2 3 1 / 3 1 2) never touch their own colour; blocks of
+// colour 1 clear as they land.
+const char latinBlocks[] = "1,0,1,1,1,2,1,1,1,2,1,0,1,2,1,0,1,1";
+const char oneColourBlocks[] = "1,0";
+
+// Same colour on the screen: palette entries may repeat a colour.
+bool same(int index, int want)
+{
+    if (index < 0)
+        return false;
+    const RGB &a = qb::the_palette[index], &b = qb::the_palette[want];
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+std::string fileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return in ? s.str() : std::string("(none)");
+}
+
+struct Screen {
+    std::vector<int> px;
+    int at(int x, int y) const { return px[y * 640 + x]; }
+    // Colour of field cell (column i, row j), read at its centre.
+    int cell(int i, int j) const { return at(51 + 20 * i, 51 + 20 * j); }
+    // Share of the sample points of the field that show the pause picture.
+    double pauseCover(int fromStrip, int toStrip) const
+    {
+        int hits = 0, all = 0;
+        for (int k = fromStrip; k <= toStrip; k++)
+            for (int y = 1; y < 40; y += 6)
+                for (int x = 1; x < 400; x += 11, all++)
+                    hits += same(at(40 + x, 40 + 40 * k + y), getpixel(qb::paused, x, y));
+        return double(hits) / all;
+    }
+};
+
+// The falling block: its column and top row, found as the 3x3 area of
+// squares that holds the most cells of the Latin pattern. -1 when none.
+struct Where {
+    int x = -1, y = -1;
+};
+
+Where findLatinBlock(const Screen &s)
+{
+    Where best;
+    int bestHits = 6;  // most of the block must be seen
+    for (int x = 0; x <= 17; x++)
+        for (int y = 0; y <= 17; y++) {
+            int hits = 0;
+            for (int c = 0; c < 3; c++)
+                for (int r = 0; r < 3; r++)
+                    hits += same(s.cell(x + c, y + r), qb::color[1 + (c + r) % 3]);
+            if (hits > bestHits) {
+                bestHits = hits;
+                best = {x, y};
+            }
+        }
+    return best;
+}
+
+class Played : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        qbtest::headless();  // the palette and the pause picture, for reading the screen
+        ASSERT_NE(qb::paused, nullptr);
+        ASSERT_TRUE(x_.ok());
+        dir_ = qbtest::gameDirWithout();
+    }
+    // Starts the game with random() following script, and waits for the menu.
+    void start(const char *script)
+    {
+        setenv("QB_RANDOM", script, 1);
+        setenv("LD_PRELOAD", QB_RANDOM_PRELOAD, 1);
+        game_ = std::make_unique<qbtest::Game>(dir_, x_.display());
+        unsetenv("LD_PRELOAD");
+        unsetenv("QB_RANDOM");
+        ASSERT_TRUE(menuShown(25000)) << "no main menu";
+    }
+    bool menuShown(int timeoutMs)
+    {
+        return qbtest::waitForFadedIn(*game_, [](const qbtest::Screen &s) { return qbtest::showsMenu(s); },
+                                      timeoutMs);
+    }
+    Screen shot() { return Screen{game_->screenIndices()}; }
+    // PLAY, one player, and the round message of player 1.
+    void playOne()
+    {
+        game_->click(qbtest::playX, qbtest::playY);
+        ASSERT_TRUE(qbtest::waitForFadedIn(*game_, [](const qbtest::Screen &s) {
+            return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83;
+        }, 5000)) << "no player selection";
+        game_->click(165, 415);
+        ASSERT_TRUE(messageShown(5000)) << "no round message";
+    }
+    bool messageShown(int timeoutMs)
+    {
+        return game_->waitForIndex(120, 130, qb::color[1], timeoutMs) &&
+               game_->waitForIndex(110, 345, 189, 1000);
+    }
+    bool loserShown(int timeoutMs) { return game_->waitForIndex(90, 190, 189, timeoutMs); }
+    // Waits for a block of the Latin pattern to show; its place.
+    Where latinBlock(int timeoutMs = 3000)
+    {
+        Where w;
+        for (auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+             w.x < 0 && Clock::now() < end;)
+            w = findLatinBlock(shot());
+        return w;
+    }
+
+    qbtest::XServer x_;
+    std::string dir_;
+    std::unique_ptr<qbtest::Game> game_;
+};
+
+TEST_F(Played, ARoundUntilTheTopFills)
+{
+    ASSERT_NO_FATAL_FAILURE(start(latinBlocks));
+    std::string scoresBefore = fileBytes(dir_ + "/quoscore.dat");
+    ASSERT_NO_FATAL_FAILURE(playOne());
+
+    // Only Enter, joystick button 2 or the right button close the message.
+    game_->click(300, 300, 1);
+    game_->key("space");
+    game_->key("Escape");
+    qbtest::sleepMs(300);
+    EXPECT_TRUE(same(shot().at(110, 345), 189)) << "closed by the left button, Space or Esc";
+    game_->click(300, 300, 3);
+    ASSERT_TRUE(game_->waitForIndex(110, 345, 72, 3000)) << "the right button did not close it";
+
+    // The first block is the scripted one, in the spawn columns.
+    Where first = latinBlock();
+    ASSERT_EQ(first.x, 8);
+    ASSERT_LE(first.y, 3);
+
+    // Down and Left held together: only the moves down.
+    game_->keyDown("Down");
+    game_->keyDown("Left");
+    qbtest::sleepMs(250);
+    game_->keyUp("Left");
+    game_->keyUp("Down");
+    Where after = latinBlock();
+    EXPECT_EQ(after.x, 8) << "moved sideways";
+    EXPECT_GE(after.y, first.y + 2);
+
+    // Down held to the landing; then a new block at the top.
+    game_->key("Down", 1200);
+    Where second = latinBlock();
+    ASSERT_EQ(second.x, 8);
+    ASSERT_LE(second.y, 3);
+    EXPECT_TRUE(same(shot().cell(8, 17), qb::color[1])) << "the first block on the floor";
+
+    // Down held drops a row about every 50 ms.
+    game_->key("Down", 450);
+    Where dropped = latinBlock();
+    EXPECT_GE(dropped.y - second.y, 5) << "slower than a row each 50 ms";
+    EXPECT_LE(dropped.y - second.y, 11) << "faster than a row each 50 ms";
+    EXPECT_EQ(dropped.x, 8);
+
+    // The pause: the strips come down over the field and go up again.
+    game_->key("Return", 60);
+    qbtest::sleepMs(350);
+    Screen half = shot();
+    EXPECT_GT(half.pauseCover(0, 0), 0.9) << "the top strip is drawn first";
+    EXPECT_LT(half.pauseCover(9, 9), 0.5) << "the bottom strip is drawn last";
+    qbtest::sleepMs(1200);
+    EXPECT_GT(shot().pauseCover(0, 9), 0.9) << "the field is not covered";
+    qbtest::sleepMs(500);
+    EXPECT_GT(shot().pauseCover(0, 9), 0.9) << "the pause ended by itself";
+    game_->key("Return", 60);
+    qbtest::sleepMs(350);
+    half = shot();
+    EXPECT_GT(half.pauseCover(0, 0), 0.9) << "the top strip is taken away last";
+    EXPECT_LT(half.pauseCover(9, 9), 0.5) << "the bottom strip is taken away first";
+    qbtest::sleepMs(1200);
+    Screen back = shot();
+    EXPECT_LT(back.pauseCover(0, 9), 0.3) << "the field is not uncovered";
+    Where resumed = findLatinBlock(back);
+    EXPECT_EQ(resumed.x, 8) << "the block is not where it was";
+
+    // Left held: a column about every 100 ms, and at the edge no further.
+    game_->key("Left", 250);
+    Where moved = latinBlock();
+    EXPECT_GE(8 - moved.x, 1);
+    EXPECT_LE(8 - moved.x, 3);
+    game_->key("Left", 1500);
+    Where edge = latinBlock();
+    EXPECT_EQ(edge.x, 0);
+    game_->keyDown("Left");
+    qbtest::sleepMs(600);
+    EXPECT_EQ(latinBlock().x, 0) << "moved past the edge";
+    game_->keyUp("Left");
+
+    // Down held until the top fills: the panel for three seconds, no
+    // high-score entry for no points, then the menu.
+    game_->keyDown("Down");
+    ASSERT_TRUE(loserShown(20000)) << "no end-of-game panel";
+    auto shown = Clock::now();
+    game_->keyUp("Down");
+    while (same(shot().at(90, 190), 189) && Clock::now() - shown < std::chrono::seconds(8))
+        qbtest::sleepMs(50);
+    double seconds = std::chrono::duration<double>(Clock::now() - shown).count();
+    EXPECT_GE(seconds, 2.7);
+    EXPECT_LE(seconds, 4.8);
+    EXPECT_TRUE(menuShown(5000)) << "not back at the menu";
+    EXPECT_EQ(fileBytes(dir_ + "/quoscore.dat"), scoresBefore);
+}
+
+TEST_F(Played, EscLeavesForTheMenuWithoutAHighScore)
+{
+    ASSERT_NO_FATAL_FAILURE(start(oneColourBlocks));
+    std::string scoresBefore = fileBytes(dir_ + "/quoscore.dat");
+    ASSERT_NO_FATAL_FAILURE(playOne());
+    game_->key("Return");
+    ASSERT_TRUE(game_->waitForIndex(110, 345, 72, 3000)) << "Enter did not close the message";
+
+    // Blocks of one colour clear as they land: points on the panel.
+    game_->key("Down", 2500);
+    qbtest::sleepMs(1500);  // the last clear's flash
+    Screen s = shot();
+    int frameLeft = 640;
+    for (int x = 464; x < 609; x++)
+        if (same(s.at(x, 40), 215)) {
+            frameLeft = x;
+            break;
+        }
+    EXPECT_LT(frameLeft, 592 - text_length(qb::gameFont(1), "00")) << "no points scored";
+
+    game_->key("Escape");
+    EXPECT_TRUE(menuShown(5000)) << "not back at the menu";
+    EXPECT_FALSE(same(shot().at(70, 110), qb::color[1])) << "asked for a name";
+    EXPECT_EQ(fileBytes(dir_ + "/quoscore.dat"), scoresBefore);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Draws the game's icon, dist/quorbil.png: a falling block of nine bevelled
+squares in the game's own colours, taken from the palette of data/qplay.bmp.
+
+usage: python3 tools/make_icon.py [OUT.png]
+"""
+import os
+import struct
+import sys
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FACES = [83, 198, 96, 23, 190, 167]          # the six square colours
+BLOCK = [[0, 2, 4], [1, 3, 5], [5, 0, 2]]    # which colour at (column, row)
+HOLE = (2, 2)                                # the block's one hole, see-through
+
+
+def palette():
+    d = open(os.path.join(ROOT, "data", "qplay.bmp"), "rb").read()
+    hsize = struct.unpack_from("<I", d, 14)[0]
+    p0 = 14 + hsize
+    # Allegro keeps six bits a component; show what the game shows.
+    widen = lambda b: round((b >> 2) * 255 / 63)
+    return [(widen(d[p0 + 4 * i + 2]), widen(d[p0 + 4 * i + 1]), widen(d[p0 + 4 * i]))
+            for i in range(256)]
+
+
+def box(img, x0, y0, size, face):
+    """The game's bevelled box: outline 0, two-pixel bevel face +/- 6."""
+    xe, ye = x0 + size - 1, y0 + size - 1
+    for y in range(y0, ye + 1):
+        for x in range(x0, xe + 1):
+            if x in (x0, xe) or y in (y0, ye):
+                c = 0
+            elif (y >= ye - 2 and x >= x0 + (1 if y == ye - 1 else 2)) or \
+                    (x >= xe - 2 and y >= y0 + (1 if x == xe - 1 else 2)):
+                c = face - 6
+            elif x <= x0 + 2 or y <= y0 + 2:
+                c = face + 6
+            else:
+                c = face
+            img[y][x] = c
+
+
+def png(path, rows, pal):
+    w, h = len(rows[0]), len(rows)
+    raw = b"".join(b"\0" + bytes(v for i in r for v in (pal[i] + (255,) if i >= 0 else (0, 0, 0, 0)))
+                   for r in rows)
+
+    def chunk(kind, body):
+        c = kind + body
+        return struct.pack(">I", len(body)) + c + struct.pack(">I", zlib.crc32(c) & 0xffffffff)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    open(path, "wb").write(data)
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "dist", "quorbil.png")
+    pal = palette()
+    size, cell, margin = 64, 20, 2
+    img = [[-1] * size for _ in range(size)]
+    for i in range(3):
+        for j in range(3):
+            x, y = margin + cell * i, margin + cell * j
+            if (i, j) != HOLE:
+                box(img, x, y, cell, FACES[BLOCK[i][j]])
+    png(out, img, pal)
+
+
+if __name__ == "__main__":
+    main()
