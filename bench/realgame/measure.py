@@ -181,6 +181,7 @@ class Run:
         self.env = None
         self.rss = []           # (t, kib)
         self.rss_after_game = []
+        self.games = []         # (mode, rounds reached, name asked)
         self.last_rss = 0.0
         self.report = []
         self.shots = 0
@@ -359,6 +360,7 @@ class Run:
             self.xdo("keydown", "Down")
         named = False
         seen = self.ev.seq
+        start = seen
         blocks = self.ev.blocks
         offsets = [-3, 3, 0]
         while True:
@@ -389,6 +391,8 @@ class Run:
                 time.sleep(1.0)
                 self.tick()
                 self.rss_after_game.append(rss_kib(self.game.pid))
+                rounds = sum(x.startswith("Level") for s, _, x in self.ev.texts if s > start)
+                self.games.append((mode, rounds + 1, named))
                 return named
 
     def idle_window(self):
@@ -483,6 +487,9 @@ class Run:
         self.say(f"3. resident memory over {games} whole games ({names} asked for a name):")
         self.say(f"   VmRSS in the menu before the first game {rss_menu} KiB; "
                  f"after each game: {' '.join(map(str, after))} KiB")
+        for k, ((mode, rounds, named), kib) in enumerate(zip(self.games, after), 1):
+            self.say(f"   game {k}: {mode:9s} rounds played {rounds}, "
+                     f"name asked: {'yes' if named else 'no '}, VmRSS after it {kib} KiB")
         if after:
             rest = after[1:] or after
             self.say(f"   after game 1 {after[0]} KiB, highest after a later game "
