@@ -1,0 +1,574 @@
+#!/usr/bin/env python3
+"""Measures the real game, build/quorbil, on a private Xvfb.
+
+Usage (from the project root, after
+`cmake -S . -B build -DQB_BENCH=ON && cmake --build build -j2`):
+
+    python3 bench/realgame/measure.py [--build build] [--fall-games 2]
+                                      [--memory-games 6] [--idle 6]
+                                      [--floor-seconds 5] [--keep DIR]
+
+Needs Xvfb, xdotool and ImageMagick's import (screenshots when a step
+fails).  It starts `Xvfb -displayfd` at 640x480x24, first runs the bare floor
+(build/bench/realgame_floor: 400 bevelled boxes and one full-screen copy a
+pass, plain Allegro; once flat out, once with rest(50) after each pass as
+while Down is held), then starts the game in a scratch copy of data/ with
+build/bench/librealgame_observe.so preloaded.  The observer notes every
+drop-loop pass, the falling block's top row as copied to the screen, the
+game's own tick count, the centred texts and the waits for a key (see
+observe.c); the game itself runs unchanged.  Through the menu (PLAY, then
+"1") it plays:
+
+  * --fall-games games without touching a block: while the first block
+    falls, passes per second and CPU time (utime+stime of /proc/PID/stat)
+    over --idle seconds; over all their blocks, every interval between two
+    timed falls (from the placing to the first fall, then fall to fall);
+  * --memory-games games with Down held, so the blocks land at once;
+    a name is typed when a score asks for one.
+
+VmRSS (/proc/PID/status) is read every second and after every game, back in
+the menu.  EXIT ends the program, which must leave with status 97.  The
+report goes to standard output (and with --keep into DIR, together with the
+event file and the floor's output).  Exit status 0 when every step of the
+run went through, whatever the figures; 1 when a step failed.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+TICK_MS = 10
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+# Places on the 640x480 screen.
+PLAY = (240, 274)
+EXIT = (240, 424)
+ONE_PLAYER = (165, 415)
+
+# Texts the game centres on the screen, as the observer reports them.
+MENU = "a menu item."
+PICK = "by alternating rounds."
+ROUND = "Hit ENTER to start ..."
+LOST = "Sorry, End Of Game."
+NAME = "your name and hit enter."
+
+
+class Failed(Exception):
+    pass
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK  # utime, stime
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+class Events:
+    """Reads the observer's file while the game writes it and follows the
+    game: texts, waits, drop-loop passes, blocks and their timed falls."""
+
+    def __init__(self, path):
+        self.path = path
+        self.file = None
+        self.rest = ""
+        self.seq = 0            # events seen
+        self.texts = []         # (seq, t, text)
+        self.keywaits = []      # seq of readkey calls
+        self.loaded = False
+        self.driver = None
+        self.pending = None     # the last P line, a pass only if no wait follows
+        # Drop-loop passes: (t_poll, blit_t, blit_ns, filled cells, ns in rest()
+        # since the last poll, first pass of a block, in a game with Down held)
+        self.passes = []
+        self.steered = False
+        self.block = None       # the falling block: dict
+        self.blocks = 0
+        self.falls = []         # (interval_ns, interval_ticks, expected_ticks, row)
+        self.measuring_falls = False
+        self.expected_ticks = 50
+        self.last_row = None
+
+    def pump(self):
+        if self.file is None:
+            if not os.path.exists(self.path):
+                return
+            self.file = open(self.path)
+        data = self.file.read()
+        if not data:
+            return
+        data = self.rest + data
+        lines = data.split("\n")
+        self.rest = lines.pop()
+        for line in lines:
+            self.take(line)
+
+    def take(self, line):
+        self.seq += 1
+        kind, _, rest = line.partition(" ")
+        if kind == "I":
+            self.loaded = True
+        elif kind == "G":
+            self.driver = rest.split(" ", 1)[1]
+        elif kind == "T":
+            t, _, text = rest.partition(" ")
+            self.texts.append((self.seq, int(t), text))
+            m = re.match(r"Level\s+(\d+)\s+Round (\d+)", text)
+            if m:
+                num_round = (int(m.group(1)) - 1) * 4 + int(m.group(2))
+                self.expected_ticks = 50 - num_round + 1  # gameTime + 1
+        elif kind == "K":
+            self.keywaits.append(self.seq)
+        elif kind == "W":
+            self.pending = None  # the poll before a wait was no drop-loop pass
+        elif kind == "P":
+            self.settle()
+            f = rest.split()
+            self.pending = tuple(int(f[i]) for i in (0, 2, 3, 4, 5, 6, 7, 8))
+        if kind != "P":
+            self.settle()
+
+    def settle(self):
+        """The pending P line is a drop-loop pass: follow the block."""
+        if self.pending is None:
+            return
+        t, blits, row, bt, bns, btick, cells, rest = self.pending
+        self.pending = None
+        self.passes.append((t, bt, bns, cells, rest, blits > 1, self.steered))
+        if blits > 1:  # a turn came first: a new block, placed at row 0
+            self.blocks += 1
+            self.block = {"row": row, "t": bt, "tick": btick, "placed": bt,
+                          "measured": self.measuring_falls, "expected": self.expected_ticks}
+            return
+        b = self.block
+        if b is None:
+            return
+        if row == b["row"] + 1:
+            if b["measured"] and self.measuring_falls:
+                self.falls.append((bt - b["t"], btick - b["tick"], b["expected"], row))
+            b.update(row=row, t=bt, tick=btick)
+        elif row != b["row"]:
+            b.update(row=row, t=bt, tick=btick, measured=False)
+
+    def text_since(self, seq, text):
+        return any(s > seq and x == text for s, _, x in self.texts)
+
+
+class Run:
+    def __init__(self, args, work):
+        self.args = args
+        self.work = work
+        self.build = os.path.abspath(args.build)
+        self.binary = os.path.join(self.build, "quorbil")
+        self.observer = os.path.join(self.build, "bench", "librealgame_observe.so")
+        self.floor = os.path.join(self.build, "bench", "realgame_floor")
+        self.xvfb = None
+        self.game = None
+        self.env = None
+        self.rss = []           # (t, kib)
+        self.rss_after_game = []
+        self.games = []         # (mode, rounds reached, name asked)
+        self.last_rss = 0.0
+        self.report = []
+        self.shots = 0
+
+    # --- plumbing -------------------------------------------------------
+    def say(self, line=""):
+        print(line, flush=True)
+        self.report.append(line)
+
+    def check_linking(self):
+        for path in (self.binary, self.observer, self.floor):
+            if not os.path.exists(path):
+                raise Failed(f"{path} is missing: build with -DQB_BENCH=ON")
+        ldd = subprocess.run(["ldd", self.binary], capture_output=True, text=True).stdout
+        nm = subprocess.run(["nm", "-D", self.binary], capture_output=True, text=True).stdout
+        undefined = {l.split()[-1] for l in nm.splitlines() if " U " in l}
+        need = ["poll_joystick", "blit", "install_int_ex", "textout_centre_ex", "readkey",
+                "rest"]
+        missing = [n for n in need if n not in undefined]
+        if "liballeg" not in ldd or missing:
+            raise Failed("the game does not take Allegro from the dynamic linker "
+                         f"(liballeg in ldd: {'liballeg' in ldd}; not imported: {missing})")
+        self.say("interposition: the game links liballeg dynamically and imports "
+                 + ", ".join(need))
+
+    def start_xvfb(self):
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(r)
+        if not number.strip():
+            raise Failed("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        time.sleep(0.2)
+
+    def xdo(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def press(self, key, hold=0.1):
+        self.xdo("keydown", key)
+        time.sleep(hold)
+        self.xdo("keyup", key)
+
+    def click(self, where, hold=0.1):
+        self.xdo("mousemove", *where)
+        time.sleep(0.06)
+        self.xdo("mousedown", 1)
+        time.sleep(hold)
+        self.xdo("mouseup", 1)
+
+    def screenshot(self, why):
+        if not self.args.keep:
+            return
+        self.shots += 1
+        path = os.path.join(self.args.keep, f"failed-{self.shots}.png")
+        subprocess.run(["import", "-window", "root", path], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.say(f"screenshot of '{why}': {path}")
+
+    def tick(self):
+        """Reads the new events and, once a second, the resident memory."""
+        self.ev.pump()
+        now = time.monotonic()
+        if now - self.last_rss >= 1.0 and self.game.poll() is None:
+            self.last_rss = now
+            self.rss.append((now, rss_kib(self.game.pid)))
+
+    def wait_for(self, done, timeout, what):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            self.tick()
+            if done():
+                return
+            if self.game.poll() is not None:
+                raise Failed(f"the game ended (status {self.game.returncode}) "
+                             f"while waiting for {what}")
+            time.sleep(0.01)
+        self.screenshot(what)
+        raise Failed(f"no {what} within {timeout} s")
+
+    def until(self, action, done, what, tries=4, timeout=3.0):
+        """Does the action until the game shows it was taken."""
+        for attempt in range(tries):
+            action()
+            try:
+                self.wait_for(done, timeout, what)
+                return
+            except Failed:
+                if attempt == tries - 1 or self.game.poll() is not None:
+                    raise
+
+    # --- the floor ------------------------------------------------------
+    def run_floor(self, rest_ms=0):
+        out = subprocess.run([self.floor, str(self.args.floor_seconds), str(rest_ms)],
+                             env=self.env,
+                             capture_output=True, text=True,
+                             timeout=self.args.floor_seconds + 30)
+        if out.returncode != 0:
+            raise Failed(f"the floor program failed: {out.stderr.strip()}")
+        line = out.stdout.strip()
+        if self.args.keep:
+            with open(os.path.join(self.args.keep, "floor.txt"), "a") as f:
+                f.write(line + "\n")
+        head, _, driver = line.partition(" driver=")
+        floor = {k: float(v) for k, v in (p.split("=") for p in head.split())}
+        floor["driver"] = driver
+        return floor
+
+    # --- the game -------------------------------------------------------
+    def start_game(self):
+        gamedir = os.path.join(self.work, "game")
+        os.mkdir(gamedir)
+        data = os.path.join(ROOT, "data")
+        for name in os.listdir(data):
+            src = os.path.join(data, name)
+            if name != "quoscore.dat" and os.path.isfile(src):
+                shutil.copy(src, gamedir)
+        events = os.path.join(self.work, "events.txt")
+        self.ev = Events(events)
+        env = dict(self.env, LD_PRELOAD=self.observer, QB_OBSERVE_EVENTS=events)
+        self.stdout = open(os.path.join(self.work, "game.out"), "w")
+        self.game = subprocess.Popen([self.binary], cwd=gamedir, env=env,
+                                     stdin=subprocess.DEVNULL, stdout=self.stdout,
+                                     stderr=subprocess.STDOUT)
+        self.wait_for(lambda: self.ev.loaded, 5, "sign of the observer in the game")
+
+    def menu_to_first_block(self):
+        """From the menu, PLAY and one player; returns at the round message."""
+        time.sleep(0.5)  # the menu fades in before it looks at the mouse
+        seq = self.ev.seq
+        self.until(lambda: self.click(PLAY), lambda: self.ev.text_since(seq, PICK),
+                   "player selection")
+        time.sleep(0.3)
+        seq = self.ev.seq
+        self.until(lambda: self.click(ONE_PLAYER), lambda: self.ev.text_since(seq, ROUND),
+                   "round message", timeout=4)
+
+    def start_round(self):
+        """The round message is up: Enter until the first block falls."""
+        time.sleep(0.3)
+        blocks = self.ev.blocks
+        self.until(lambda: self.press("Return"), lambda: self.ev.blocks > blocks,
+                   "first block of the round")
+
+    def steer(self, offset):
+        """Moves the new block sideways by offset columns, then holds Down."""
+        self.xdo("keyup", "Down")
+        for _ in range(abs(offset)):
+            self.press("Left" if offset < 0 else "Right", 0.07)
+            time.sleep(0.1)
+        self.xdo("keydown", "Down")
+
+    def play_game(self, mode, on_first_block=None):
+        """Plays one game to its end, back in the menu.  mode "untouched"
+        lets every block fall by itself; "down" holds Down, so the blocks pile
+        up in the middle; "spread" also puts the blocks side by side across
+        nine columns, so that groups clear and the game scores.  Returns
+        whether a name was asked for."""
+        hold_down = mode != "untouched"
+        self.ev.steered = hold_down
+        self.menu_to_first_block()
+        self.start_round()
+        if on_first_block:
+            on_first_block()
+        if hold_down:
+            self.xdo("keydown", "Down")
+        named = False
+        seen = self.ev.seq
+        start = seen
+        blocks = self.ev.blocks
+        offsets = [-3, 3, 0]
+        while True:
+            self.wait_for(lambda: self.ev.seq > seen, 120, "any sign of the game")
+            new = [x for s, _, x in self.ev.texts if s > seen]
+            waits = [s for s in self.ev.keywaits if s > seen]
+            seen = self.ev.seq
+            if LOST in new or ROUND in new or MENU in new:
+                if hold_down:
+                    self.xdo("keyup", "Down")
+            elif mode == "spread" and self.ev.blocks > blocks:
+                blocks = self.ev.blocks
+                self.steer(offsets[blocks % len(offsets)])
+            if not named and (NAME in new or waits):
+                named = True
+                time.sleep(0.3)
+                for ch in "meter":
+                    self.press(ch, 0.06)
+                    time.sleep(0.03)
+                self.press("Return")
+            if ROUND in new:
+                self.start_round()
+                seen = self.ev.seq
+                blocks = self.ev.blocks
+                if hold_down:
+                    self.xdo("keydown", "Down")
+            if MENU in new:
+                time.sleep(1.0)
+                self.tick()
+                self.rss_after_game.append(rss_kib(self.game.pid))
+                rounds = sum(x.startswith("Level") for s, _, x in self.ev.texts if s > start)
+                self.games.append((mode, rounds + 1, named))
+                return named
+
+    def idle_window(self):
+        """While the first block falls untouched: passes and CPU time."""
+        self.wait_for(lambda: self.ev.block and self.ev.block["row"] >= 1, 5,
+                      "first timed fall")
+        x0 = cpu_seconds(self.xvfb.pid)
+        c0, t0 = cpu_seconds(self.game.pid), time.monotonic_ns()
+        blocks = self.ev.blocks
+        end = time.monotonic() + self.args.idle
+        while time.monotonic() < end:
+            self.tick()
+            time.sleep(0.05)
+        c1, t1 = cpu_seconds(self.game.pid), time.monotonic_ns()
+        x1 = cpu_seconds(self.xvfb.pid)
+        self.tick()
+        time.sleep(0.1)
+        self.tick()
+        if self.ev.blocks != blocks:
+            raise Failed("the first block landed inside the idle window: shorten --idle")
+        self.idle = (t0, t1, c1 - c0, x1 - x0)
+
+    def leave(self):
+        time.sleep(0.5)
+        self.until(lambda: self.click(EXIT), lambda: self.game.poll() is not None,
+                   "end of the program", tries=2, timeout=5)
+        return self.game.returncode
+
+    def run(self):
+        self.check_linking()
+        self.start_xvfb()
+        floor = self.run_floor()
+        floor_rest = self.run_floor(50)
+        self.start_game()
+        self.wait_for(lambda: self.ev.text_since(0, MENU), 20, "main menu")
+        time.sleep(1.0)
+        self.tick()
+        rss_menu = rss_kib(self.game.pid)
+
+        self.ev.measuring_falls = True
+        names = 0
+        for g in range(self.args.fall_games):
+            names += self.play_game("untouched", self.idle_window if g == 0 else None)
+        self.ev.measuring_falls = False
+        for g in range(self.args.memory_games):
+            names += self.play_game("spread" if g % 2 == 0 else "down")
+        status = self.leave()
+        self.ev.pump()
+        self.figures(floor, floor_rest, rss_menu, names, status)
+        return status == 97
+
+    # --- figures --------------------------------------------------------
+    def figures(self, floor, floor_rest, rss_menu, names, status):
+        ev = self.ev
+        t0, t1, cpu, xcpu = self.idle
+        wall = (t1 - t0) / 1e9
+        window = [p for p in ev.passes if t0 <= p[0] <= t1]
+        polls = [p[0] for p in window]
+        gaps = [(b - a) / 1e3 for a, b in zip(polls, polls[1:])]
+        blit_us = statistics.mean(p[2] for p in window) / 1e3
+        pass_us = statistics.mean(gaps)
+        self.say(f"display driver: game '{ev.driver}', floor '{floor['driver']}'")
+        self.say()
+        self.say(f"1. drop loop, first block falling untouched for {wall:.2f} s:")
+        self.say(f"   {len(window)} passes, {len(window) / wall:.0f} passes/s; "
+                 f"pass mean {pass_us:.1f} us, median {statistics.median(gaps):.1f} us, "
+                 f"min {min(gaps):.1f} us, max {max(gaps):.1f} us; "
+                 f"copy to the screen mean {blit_us:.1f} us")
+        self.say(f"   game CPU (utime+stime) {cpu:.2f} s = {100 * cpu / wall:.0f}% of one core, "
+                 f"{1e6 * cpu / max(1, len(window)):.1f} us a pass; "
+                 f"Xvfb CPU {xcpu:.2f} s = {100 * xcpu / wall:.0f}%")
+
+        self.say()
+        falls = ev.falls
+        self.say(f"2. timed falls over {self.args.fall_games} untouched game(s): "
+                 f"{len(falls)} intervals")
+        if falls:
+            dev = [(ns / 1e6) - exp * TICK_MS for ns, _, exp, _ in falls]
+            within = sum(abs(d) <= TICK_MS for d in dev)
+            ticks = sorted({(t, exp) for _, t, exp, _ in falls})
+            self.say(f"   deviation from (gameTime+1) x 10 ms: min {min(dev):+.3f} ms, "
+                     f"max {max(dev):+.3f} ms, mean {statistics.mean(dev):+.3f} ms, "
+                     f"mean |dev| {statistics.mean(abs(d) for d in dev):.3f} ms")
+            self.say(f"   within one tick (10 ms): {within} of {len(dev)}; "
+                     f"in ticks (seen, expected): {ticks}")
+            self.say("   every interval, ms: " + " ".join(f"{ns / 1e6:.2f}"
+                                                       for ns, _, _, _ in falls))
+
+        self.say()
+        games = self.args.fall_games + self.args.memory_games
+        after = self.rss_after_game
+        self.say(f"3. resident memory over {games} whole games ({names} asked for a name):")
+        self.say(f"   VmRSS in the menu before the first game {rss_menu} KiB; "
+                 f"after each game: {' '.join(map(str, after))} KiB")
+        for k, ((mode, rounds, named), kib) in enumerate(zip(self.games, after), 1):
+            self.say(f"   game {k}: {mode:9s} rounds played {rounds}, "
+                     f"name asked: {'yes' if named else 'no '}, VmRSS after it {kib} KiB")
+        if after:
+            rest = after[1:] or after
+            self.say(f"   after game 1 {after[0]} KiB, highest after a later game "
+                     f"{max(rest)} KiB: growth {max(rest) - after[0]} KiB; "
+                     f"highest sample of the run {max(k for _, k in self.rss)} KiB "
+                     f"({len(self.rss)} samples, one a second)")
+
+        self.say()
+        ratio = pass_us / floor["pass_us_mean"]
+        self.say(f"4. floor ({floor['seconds']:.1f} s, same Xvfb): {floor['passes']:.0f} passes, "
+                 f"{floor['passes_per_s']:.0f} passes/s; pass mean {floor['pass_us_mean']:.1f} us "
+                 f"(draw {floor['draw_us_mean']:.1f} us + copy {floor['blit_us_mean']:.1f} us), "
+                 f"median {floor['pass_us_median']:.1f} us; CPU {floor['cpu_s']:.2f} s")
+        self.say(f"   game pass / floor pass = {ratio:.2f} (mean), "
+                 f"{statistics.median(gaps) / floor['pass_us_median']:.2f} (median); "
+                 f"the untouched first block: {statistics.mean(p[3] for p in window):.0f} "
+                 f"cells filled")
+        self.say(f"   floor with rest(50) after each pass: {floor_rest['passes']:.0f} passes, "
+                 f"pass mean {floor_rest['pass_us_mean']:.1f} us (draw "
+                 f"{floor_rest['draw_us_mean']:.1f} us + copy {floor_rest['blit_us_mean']:.1f} us), "
+                 f"median {floor_rest['pass_us_median']:.1f} us")
+        # With Down held a pass also waits 50 ms in rest(); without the wait,
+        # the pass's own cost, by how full the field was.
+        steered = [(b[0] - a[0] - b[4]) / 1e3 for a, b in zip(ev.passes, ev.passes[1:])
+                   if a[6] and b[6] and not b[5] and b[4] > 0]
+        cells = [b[3] for a, b in zip(ev.passes, ev.passes[1:])
+                 if a[6] and b[6] and not b[5] and b[4] > 0]
+        if steered:
+            self.say("   passes of the games with Down held, their rest() left out, "
+                     "by filled cells (x the floor with rest(50)):")
+            for lo, hi in ((0, 99), (100, 199), (200, 299), (300, 400)):
+                part = [c for c, n in zip(steered, cells) if lo <= n <= hi]
+                if part:
+                    m = statistics.mean(part)
+                    self.say(f"     {lo:3d}-{hi:3d} cells: {len(part):5d} passes, mean "
+                             f"{m:.1f} us, median {statistics.median(part):.1f} us, "
+                             f"{m / floor_rest['pass_us_mean']:.2f} x floor")
+        self.say()
+        self.say(f"program ended with status {status}")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--fall-games", type=int, default=2)
+    ap.add_argument("--memory-games", type=int, default=6)
+    ap.add_argument("--idle", type=float, default=6.0,
+                    help="seconds of the first block's untouched fall to time")
+    ap.add_argument("--floor-seconds", type=float, default=5.0)
+    ap.add_argument("--keep", help="directory for the report, events and screenshots")
+    args = ap.parse_args()
+    if args.fall_games < 1:
+        ap.error("--fall-games must be at least 1")
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+
+    work = tempfile.mkdtemp(prefix="quorbil-measure-")
+    run = Run(args, work)
+    ok = False
+    try:
+        ok = run.run()
+    except Failed as e:
+        run.say(f"measurement failed: {e}")
+    finally:
+        if run.game and run.game.poll() is None:
+            run.game.kill()
+            run.game.wait()
+        if run.xvfb:
+            run.xvfb.terminate()
+            run.xvfb.wait()
+        if args.keep:
+            for name in ("events.txt", "game.out"):
+                if os.path.exists(os.path.join(work, name)):
+                    shutil.copy(os.path.join(work, name), args.keep)
+            with open(os.path.join(args.keep, "report.txt"), "w") as f:
+                f.write("\n".join(run.report) + "\n")
+        shutil.rmtree(work, ignore_errors=True)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

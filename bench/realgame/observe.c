@@ -1,0 +1,247 @@
+/* Watches the running game from outside, loaded with LD_PRELOAD: it stands
+ * between the program and a few Allegro calls that the program makes through
+ * the dynamic linker, notes what it sees in an event file and passes every
+ * call on unchanged.  The game itself is not touched.
+ *
+ * QB_OBSERVE_EVENTS names the event file; without it the library only
+ * passes the calls on.  One event a line, times in nanoseconds of
+ * CLOCK_MONOTONIC, ticks counted by the library's own wrapper around the
+ * game's 100 Hz tick callback:
+ *
+ *   I <t> <pid>                         loaded
+ *   G <t> <driver name>                 first copy of the back buffer
+ *   P <t> <tick> <blits> <row> <bt> <bns> <btick> <cells> <rest>
+ *                                       poll_joystick after <blits> (>= 1)
+ *                                       full copies of the back buffer to
+ *                                       the screen, the last of them at time
+ *                                       <bt> and tick <btick>, taking <bns>
+ *                                       ns and showing the falling block's
+ *                                       top row <row> (-1: columns 8 to 10
+ *                                       empty) and <cells> of the 400 cells
+ *                                       filled; <rest> ns spent in rest()
+ *                                       since the last poll
+ *   W <t> <tick>                        poll_joystick with no copy since the
+ *                                       last poll: a wait for input begins
+ *                                       (one line for all its polls)
+ *   T <t> <text>                        textout_centre_ex
+ *   K <t>                               readkey (the program waits for a key)
+ *
+ * In the drop loop every pass draws the field, copies it to the screen and
+ * polls the joystick, so each pass shows up as one P line; the first pass
+ * of a block follows the turn's own copies, so its <blits> is above 1.  The
+ * waits for Enter and the pause poll without copying.
+ */
+#define _GNU_SOURCE
+#include <allegro.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static FILE *events;
+static pthread_t mainThread;
+static long long lastFlush;
+
+static volatile long ticks;
+static void (*gameTick)(void);
+
+static int blitsSincePoll;
+static int shownRow = -1, shownCells;
+static long long restNs;
+static long long blitAt, blitNs;
+static long blitTick;
+static int driverNoted;
+
+static long long now(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+static void *real(const char *name)
+{
+    void *f = dlsym(RTLD_NEXT, name);
+    if (!f) {
+        fprintf(stderr, "observe: %s not found\n", name);
+        abort();
+    }
+    return f;
+}
+
+__attribute__((constructor)) static void start(void)
+{
+    const char *path = getenv("QB_OBSERVE_EVENTS");
+    if (!path || !*path)
+        return;
+    events = fopen(path, "w");
+    if (!events)
+        return;
+    setvbuf(events, NULL, _IOFBF, 1 << 16);
+    mainThread = pthread_self();
+    fprintf(events, "I %lld %d\n", now(), (int)getpid());
+    fflush(events);
+}
+
+/* Only the program's own thread writes; the driver reads the file while the
+ * game runs, so it is flushed at least every 50 ms of polling. */
+static int watching(void)
+{
+    return events && pthread_equal(pthread_self(), mainThread);
+}
+
+static void flushSoon(long long t)
+{
+    if (t - lastFlush > 50000000LL) {
+        fflush(events);
+        lastFlush = t;
+    }
+}
+
+static void countTick(void)
+{
+    __atomic_add_fetch(&ticks, 1, __ATOMIC_RELAXED);
+    gameTick();
+}
+
+int install_int_ex(void (*proc)(void), long speed)
+{
+    static int (*next)(void (*)(void), long);
+    if (!next)
+        next = (int (*)(void (*)(void), long))real("install_int_ex");
+    /* The game's tick counter: 100 Hz. */
+    if (speed == BPS_TO_TIMER(100) && !gameTick) {
+        gameTick = proc;
+        return next(countTick, speed);
+    }
+    return next(proc, speed);
+}
+
+/* The top row of the falling block: the first row whose cells in the spawn
+ * columns are not empty, read at the middle of each cell of the back
+ * buffer (cell (i, j) covers x 41+20i..60+20i, y 41+20j..60+20j). */
+static int blockRow(BITMAP *b)
+{
+    for (int j = 0; j < 20; j++)
+        for (int i = 8; i <= 10; i++)
+            if (b->line[51 + 20 * j][51 + 20 * i] != 72)
+                return j;
+    return -1;
+}
+
+/* How much of the field is drawn as squares or holes. */
+static int filledCells(BITMAP *b)
+{
+    int n = 0;
+    for (int j = 0; j < 20; j++)
+        for (int i = 0; i < 20; i++)
+            n += b->line[51 + 20 * j][51 + 20 * i] != 72;
+    return n;
+}
+
+void blit(BITMAP *source, BITMAP *dest, int sx, int sy, int dx, int dy, int w, int h)
+{
+    static void (*next)(BITMAP *, BITMAP *, int, int, int, int, int, int);
+    if (!next)
+        next = (void (*)(BITMAP *, BITMAP *, int, int, int, int, int, int))real("blit");
+
+    int whole = watching() && dest == screen && source != screen && source->w == 640 &&
+                source->h == 480 && is_memory_bitmap(source) &&
+                bitmap_color_depth(source) == 8 && sx == 0 && sy == 0 && dx == 0 &&
+                dy == 0 && w == 640 && h == 480;
+    if (!whole) {
+        next(source, dest, sx, sy, dx, dy, w, h);
+        return;
+    }
+    int row = blockRow(source);
+    int cells = filledCells(source);
+    long tick0 = ticks;
+    long long t0 = now();
+    next(source, dest, sx, sy, dx, dy, w, h);
+    long long t1 = now();
+    blitsSincePoll++;
+    shownRow = row;
+    shownCells = cells;
+    blitAt = t0;
+    blitTick = tick0;
+    blitNs = t1 - t0;
+    if (!driverNoted) {
+        driverNoted = 1;
+        fprintf(events, "G %lld %s\n", t0, gfx_driver ? gfx_driver->name : "?");
+        fflush(events);
+    }
+}
+
+int poll_joystick(void)
+{
+    static int (*next)(void);
+    static int waiting;
+    if (!next)
+        next = (int (*)(void))real("poll_joystick");
+    if (watching()) {
+        long long t = now();
+        if (blitsSincePoll) {
+            fprintf(events, "P %lld %ld %d %d %lld %lld %ld %d %lld\n", t, ticks,
+                    blitsSincePoll, shownRow, blitAt, blitNs, blitTick, shownCells, restNs);
+            blitsSincePoll = 0;
+            restNs = 0;
+            waiting = 0;
+        } else if (!waiting) {
+            /* The waits for Enter poll as fast as they can: one line for
+             * the whole wait. */
+            fprintf(events, "W %lld %ld\n", t, ticks);
+            waiting = 1;
+        }
+        flushSoon(t);
+    }
+    return next();
+}
+
+void textout_centre_ex(BITMAP *bmp, const FONT *f, const char *s, int x, int y, int color,
+                       int bg)
+{
+    static void (*next)(BITMAP *, const FONT *, const char *, int, int, int, int);
+    if (!next)
+        next = (void (*)(BITMAP *, const FONT *, const char *, int, int, int, int))real(
+            "textout_centre_ex");
+    if (watching()) {
+        char clean[80];
+        int n = 0;
+        for (const char *c = s; *c && n < (int)sizeof clean - 1; c++)
+            clean[n++] = (*c >= 32 && *c < 127) ? *c : '?';
+        clean[n] = '\0';
+        fprintf(events, "T %lld %s\n", now(), clean);
+        fflush(events);
+    }
+    next(bmp, f, s, x, y, color, bg);
+}
+
+void rest(unsigned int ms)
+{
+    static void (*next)(unsigned int);
+    if (!next)
+        next = (void (*)(unsigned int))real("rest");
+    if (!watching()) {
+        next(ms);
+        return;
+    }
+    long long t0 = now();
+    next(ms);
+    restNs += now() - t0;
+}
+
+int readkey(void)
+{
+    static int (*next)(void);
+    if (!next)
+        next = (int (*)(void))real("readkey");
+    if (watching()) {
+        fprintf(events, "K %lld\n", now());
+        fflush(events);
+    }
+    return next();
+}
