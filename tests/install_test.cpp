@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "shellscreens.h"
 #include "xgame.h"
 
 namespace {
@@ -68,15 +69,29 @@ TEST_F(Installed, LauncherRunsTheGameInThePlayersOwnDirectory)
 
     qbtest::Game game(home, x.display(), prefix + "/bin/quorbil",
                       {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data"});
-    qbtest::sleepMs(5000);
-    EXPECT_TRUE(game.running());
+    ASSERT_TRUE(qbtest::waitForScreen(game, qbtest::showsTitle, 15000));
 
     std::string own = home + "/data/quorbil";
     char target[4096] = {};
     ASSERT_GT(readlink((own + "/qbdataf.dat").c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(std::string(target), prefix + "/share/quorbil/qbdataf.dat");
     EXPECT_TRUE(isFile(own + "/qplay.bmp"));
+
+    // The first look at the high scores makes the player's own score file.
+    auto menu = [](const qbtest::Screen &s) { return qbtest::showsMenu(s); };
+    ASSERT_TRUE(qbtest::waitForFadedIn(game, menu, 10000));
+    game.click(qbtest::highX, qbtest::highY);
+    ASSERT_TRUE(qbtest::waitForFadedIn(game, [](const qbtest::Screen &s) {
+        return s[444 * 640 + 24] == 23 && s[444 * 640 + 574] == 96;
+    }, 5000));
+    game.click(70, 455);  // "High"
+    qbtest::sleepMs(800);
+    EXPECT_TRUE(isFile(own + "/quoscore.dat"));
     EXPECT_FALSE(isFile(prefix + "/share/quorbil/quoscore.dat"));
+    game.click(595, 455);  // OK
+    ASSERT_TRUE(qbtest::waitForFadedIn(game, menu, 5000));
+    game.click(qbtest::exitX, qbtest::exitY);
+    EXPECT_EQ(game.wait(10000).status, 97);
 }
 
 }  // namespace
