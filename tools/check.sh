@@ -16,9 +16,11 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== sanitizers"
+# The screen tests preload a scripted random() into the game, which the
+# sanitizer runtime would otherwise refuse to share the start with.
 cmake -S . -B build-san -DQB_SANITIZE=ON -DQB_BENCH=OFF >/dev/null
 cmake --build build-san -j"$jobs"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-san --output-on-failure -j"$jobs"
 
 seconds=${QB_FUZZ_SECONDS:-60}
