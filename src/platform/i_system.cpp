@@ -1,5 +1,8 @@
 #include "platform/i_system.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <ctime>
 
 namespace qb {
@@ -19,7 +22,22 @@ int _go32_dpmi_lock_code(void *, unsigned long) { return 0; }
 
 int install_sound(int digi, int midi, const char *cfg_path)
 {
+    // Probing for a sound device makes the sound libraries complain on
+    // standard error about every device that is not there; the title
+    // screen tells the player the outcome, so keep the probe quiet.
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    int quiet = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && quiet >= 0)
+        dup2(quiet, STDERR_FILENO);
     int result = ::install_sound(digi, midi, cfg_path);
+    std::fflush(stderr);
+    if (saved >= 0 && quiet >= 0)
+        dup2(saved, STDERR_FILENO);
+    if (quiet >= 0)
+        close(quiet);
+    if (saved >= 0)
+        close(saved);
     if (result == 0 && digi_card == DIGI_NONE)
         return -1;
     return result;
