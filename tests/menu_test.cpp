@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "headless.h"
+#include "spans.h"
 #include "shell/buttons.h"
 #include "shell/menu.h"
 #include "state/state.h"
@@ -25,15 +26,6 @@ void press(int x, int y)
     mouse_b = 1;
     sleepMs(60);
     mouse_b = 0;
-}
-
-std::set<int> coloursIn(BITMAP *bmp, int x0, int y0, int x1, int y1)
-{
-    std::set<int> seen;
-    for (int y = y0; y <= y1; y++)
-        for (int x = x0; x <= x1; x++)
-            seen.insert(qbtest::at(bmp, x, y));
-    return seen;
 }
 
 class PlayerPick : public ::testing::TestWithParam<int> {};
@@ -62,8 +54,8 @@ TEST_P(PlayerPick, SetsThePlayersOfTheGameAndTouchesNoOthers)
     const int faces[4] = {83, 198, 96, 23};
     for (int b = 0; b < 4; b++)
         EXPECT_EQ(qbtest::at(screen, 140 + 50 * b + 4, 394), faces[b]) << "box " << b + 1;
-    std::set<int> top = coloursIn(screen, 41, 70, 439, 100);   // rows 0 and 1
-    std::set<int> low = coloursIn(screen, 41, 150, 439, 180);  // rows 2 and 3
+    std::set<int> top = qbtest::coloursIn(screen, 41, 70, 439, 100);   // rows 0 and 1
+    std::set<int> low = qbtest::coloursIn(screen, 41, 150, 439, 180);  // rows 2 and 3
     EXPECT_TRUE(top.count(215) && !top.count(35));
     EXPECT_TRUE(low.count(35) && !low.count(215));
 }

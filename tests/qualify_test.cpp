@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "headless.h"
+#include "spans.h"
 #include "keyboard.h"
 #include "scoredir.h"
 #include "scores/category.h"
@@ -177,15 +178,6 @@ TEST_F(ScoreDir, AnInsertionMovesOnlyItsOwnTable)
 
 // ---- the name prompt
 
-std::set<int> colorsIn(BITMAP *bmp, int x0, int y0, int x1, int y1)
-{
-    std::set<int> found;
-    for (int y = y0; y <= y1; y++)
-        for (int x = x0; x <= x1; x++)
-            found.insert(qbtest::at(bmp, x, y));
-    return found;
-}
-
 int enter() { return 13 | (KEY_ENTER << 8); }
 int backspace() { return 8 | (KEY_BACKSPACE << 8); }
 int escape() { return 27 | (KEY_ESC << 8); }
@@ -280,7 +272,7 @@ TEST_F(NamePrompt, TheFieldChangesOnlyWithTheName)
     std::vector<int> keys = {enter(), backspace(), 'A', enter()};
     qbtest::scriptKeys(keys);
     qbtest::whileWaiting([&](std::size_t) {
-        shown.push_back(colorsIn(screen, 135, 200, 345, 240) != std::set<int>{255});
+        shown.push_back(qbtest::coloursIn(screen, 135, 200, 345, 240) != std::set<int>{255});
     });
     qb::player = 2;
     qb::getNames();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "headless.h"
+#include "spans.h"
 #include "scoredir.h"
 #include "scores/category.h"
 #include "scores/tables.h"
@@ -31,11 +32,8 @@ int rowTop(int a) { return 45 + 25 * a; }
 // Every colour in a box other than the background.
 std::set<int> colorsIn(BITMAP *bmp, int x0, int y0, int x1, int y1)
 {
-    std::set<int> found;
-    for (int y = y0; y <= y1; y++)
-        for (int x = x0; x <= x1; x++)
-            if (qbtest::at(bmp, x, y) != bg)
-                found.insert(qbtest::at(bmp, x, y));
+    std::set<int> found = qbtest::coloursIn(bmp, x0, y0, x1, y1);
+    found.erase(bg);
     return found;
 }
 

@@ -18,4 +18,13 @@ Span spanOf(BITMAP *bmp, int colour, int x0, int y0, int x1, int y1)
     return s;
 }
 
+std::set<int> coloursIn(BITMAP *bmp, int x0, int y0, int x1, int y1)
+{
+    std::set<int> seen;
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++)
+            seen.insert(getpixel(bmp, x, y));
+    return seen;
+}
+
 }  // namespace qbtest

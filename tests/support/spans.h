@@ -5,6 +5,8 @@
 
 #include <allegro.h>
 
+#include <set>
+
 namespace qbtest {
 
 struct Span {
@@ -15,6 +17,9 @@ struct Span {
 
 // The pixels of palette index colour within x0..x1, y0..y1 (inclusive).
 Span spanOf(BITMAP *bmp, int colour, int x0, int y0, int x1, int y1);
+
+// Every palette index within x0..x1, y0..y1 (inclusive).
+std::set<int> coloursIn(BITMAP *bmp, int x0, int y0, int x1, int y1);
 
 }  // namespace qbtest
 
