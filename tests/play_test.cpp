@@ -177,11 +177,34 @@ TEST_F(Played, ARoundUntilTheTopFills)
     ASSERT_LE(second.y, 3);
     EXPECT_TRUE(same(shot().cell(8, 17), qb::color[1])) << "the first block on the floor";
 
-    // Down held drops a row about every 50 ms.
-    game_->key("Down", 450);
+    // Down held drops a row about every 50 ms. The rate is read from looks
+    // at the block with their times, before it lands on the first block
+    // (top row 12), so a slow key event or screenshot on a busy machine
+    // changes how many looks there are, not the rate.
+    game_->keyDown("Down");
+    Where firstLook, lastLook;
+    Clock::time_point firstAt, lastAt;
+    for (auto end = Clock::now() + std::chrono::seconds(3); Clock::now() < end;) {
+        auto before = Clock::now();
+        Screen s = shot();
+        auto at = before + (Clock::now() - before) / 2;
+        Where w = findLatinBlock(s);
+        if (w.x != 8 || w.y < lastLook.y || w.y >= 12)
+            break;  // landed, or the next block
+        if (firstLook.x < 0) {
+            firstLook = w;
+            firstAt = at;
+        }
+        lastLook = w;
+        lastAt = at;
+    }
+    game_->keyUp("Down");
+    int rows = lastLook.y - firstLook.y;
+    ASSERT_GE(rows, 5) << "too few rows seen falling, from " << firstLook.y << " to " << lastLook.y;
+    double msPerRow = std::chrono::duration<double, std::milli>(lastAt - firstAt).count() / rows;
+    EXPECT_GE(msPerRow, 30) << "faster than a row each 50 ms";
+    EXPECT_LE(msPerRow, 72) << "slower than a row each 50 ms";
     Where dropped = latinBlock();
-    EXPECT_GE(dropped.y - second.y, 5) << "slower than a row each 50 ms";
-    EXPECT_LE(dropped.y - second.y, 11) << "faster than a row each 50 ms";
     EXPECT_EQ(dropped.x, 8);
 
     // The pause: the strips come down over the field and go up again.
@@ -205,15 +228,36 @@ TEST_F(Played, ARoundUntilTheTopFills)
     Where resumed = findLatinBlock(back);
     EXPECT_EQ(resumed.x, 8) << "the block is not where it was";
 
-    // Left held: a column about every 100 ms, and at the edge no further.
-    game_->key("Left", 250);
-    Where moved = latinBlock();
-    EXPECT_GE(8 - moved.x, 1);
-    EXPECT_LE(8 - moved.x, 3);
-    game_->key("Left", 1500);
-    Where edge = latinBlock();
-    EXPECT_EQ(edge.x, 0);
+    // Left held: a column about every 100 ms, read from timed looks as the
+    // fall was, and at the edge no further.
     game_->keyDown("Left");
+    Where firstSide, lastSide;
+    Clock::time_point firstSideAt, lastSideAt;
+    bool atEdge = false;
+    for (auto end = Clock::now() + std::chrono::seconds(4); Clock::now() < end;) {
+        auto before = Clock::now();
+        Screen s = shot();
+        auto at = before + (Clock::now() - before) / 2;
+        Where w = findLatinBlock(s);
+        if (w.x == 0) {
+            atEdge = true;
+            break;
+        }
+        if (w.x < 0 || (lastSide.x >= 0 && w.x > lastSide.x))
+            break;
+        if (firstSide.x < 0) {
+            firstSide = w;
+            firstSideAt = at;
+        }
+        lastSide = w;
+        lastSideAt = at;
+    }
+    ASSERT_TRUE(atEdge) << "Left held did not reach the edge";
+    int columns = firstSide.x - lastSide.x;
+    ASSERT_GE(columns, 4) << "too few columns seen, from " << firstSide.x << " to " << lastSide.x;
+    double msPerColumn = std::chrono::duration<double, std::milli>(lastSideAt - firstSideAt).count() / columns;
+    EXPECT_GE(msPerColumn, 70) << "faster than a column each 100 ms";
+    EXPECT_LE(msPerColumn, 160) << "slower than a column each 100 ms";
     qbtest::sleepMs(600);
     EXPECT_EQ(latinBlock().x, 0) << "moved past the edge";
     game_->keyUp("Left");
