@@ -1,6 +1,8 @@
 // Starting the real program: its refusals and its clean start.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@ struct Missing {
     const char *file;
     const char *message;
 };
+
+void PrintTo(const Missing &m, std::ostream *os) { *os << m.file; }
 
 class StartWithout : public ::testing::TestWithParam<Missing> {};
 
@@ -72,5 +76,56 @@ INSTANTIATE_TEST_SUITE_P(DataSets, StartWith,
                          ::testing::Values(std::vector<std::string>{},
                                            std::vector<std::string>{"qbclick.wav", "qbstart.wav",
                                                                     "quohelp.txt"}));
+
+// Ctrl-C, Ctrl-\ and kill end the game at once by that very signal, at the
+// menu as anywhere; started with the signal ignored (in the background), the
+// game ignores it and plays on.
+struct Quit {
+    int sig;
+    bool ignored;
+};
+
+void PrintTo(const Quit &q, std::ostream *os) { *os << "signal " << q.sig << (q.ignored ? ", ignored" : ""); }
+
+class QuitSignal : public ::testing::TestWithParam<Quit> {};
+
+TEST_P(QuitSignal, EndsTheGameAtOnceOrIsIgnored)
+{
+    qbtest::XServer x;
+    ASSERT_TRUE(x.ok());
+    std::vector<int> ignored;
+    if (GetParam().ignored)
+        ignored.push_back(GetParam().sig);
+    qbtest::Game game(qbtest::gameDirWithout(), x.display(), QB_BINARY, {}, ignored);
+    ASSERT_TRUE(qbtest::waitForScreen(game, qbtest::showsTitle, 10000));
+    game.click(300, 300);
+    ASSERT_TRUE(qbtest::waitForFadedIn(
+        game, [](const qbtest::Screen &s) { return qbtest::showsMenu(s); }, 6000));
+
+    game.signal(GetParam().sig);
+    if (!GetParam().ignored) {
+        qbtest::Exit e = game.wait(3000);
+        EXPECT_EQ(e.signal, GetParam().sig) << "status " << e.status;
+        return;
+    }
+    qbtest::sleepMs(1500);
+    ASSERT_TRUE(game.running());
+    EXPECT_TRUE(qbtest::showsMenu(game.screenIndices()));
+    game.click(qbtest::exitX, qbtest::exitY);
+    qbtest::Exit e = game.wait(5000);
+    EXPECT_EQ(e.status, 97);
+    EXPECT_EQ(e.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal,
+                         ::testing::Values(Quit{SIGINT, false}, Quit{SIGQUIT, false},
+                                           Quit{SIGTERM, false}, Quit{SIGINT, true},
+                                           Quit{SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<Quit> &info) {
+                             std::string name = info.param.sig == SIGINT    ? "interrupt"
+                                                : info.param.sig == SIGQUIT ? "quit"
+                                                                            : "terminate";
+                             return info.param.ignored ? name + "_ignored" : name;
+                         });
 
 }  // namespace

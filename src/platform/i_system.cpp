@@ -2,10 +2,40 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 
 namespace qb {
+
+namespace {
+
+// allegro_init() answers these signals by shutting the library down inside
+// the signal handler while its display and sound threads still run: now and
+// then that aborts or hangs the game instead of ending it, and a signal the
+// game was started to ignore (a launch in the background) is then ignored
+// with the library gone, so the next drawing crashes. Nothing needs tidying
+// by hand when the process ends (the X server takes the window back, the
+// sound system its device), so the quit signals keep what they were at
+// start-up.
+const int quitSignals[] = {SIGINT, SIGQUIT, SIGTERM};
+struct sigaction startActions[3];
+
+const bool startActionsKept = [] {
+    for (int i = 0; i < 3; i++)
+        sigaction(quitSignals[i], nullptr, &startActions[i]);
+    return true;
+}();
+
+}  // namespace
+
+void restoreQuitSignals()
+{
+    if (!startActionsKept)
+        return;
+    for (int i = 0; i < 3; i++)
+        sigaction(quitSignals[i], &startActions[i], nullptr);
+}
 
 void getdate(struct date *dt)
 {

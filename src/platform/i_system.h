@@ -45,6 +45,10 @@ int initialise_joystick();
 void play_sample(SAMPLE *spl, int vol, int pan, int freq, int loop);
 void stop_sample(SAMPLE *spl);
 
+// Gives Ctrl-C, Ctrl-\ and a plain kill back the handling the game was
+// started with. Call it right after allegro_init().
+void restoreQuitSignals();
+
 }  // namespace qb
 
 #endif

@@ -61,6 +61,7 @@ int main()
 
     if (allegro_init() != 0)
         giveUp("no graphical display could be opened");
+    restoreQuitSignals();
     install_keyboard();
     install_timer();
 

@@ -145,7 +145,7 @@ XServer::~XServer()
 Game::Game(const std::string &dir, const std::string &display) : Game(dir, display, QB_BINARY, {}) {}
 
 Game::Game(const std::string &dir, const std::string &display, const std::string &program,
-           const std::vector<std::string> &env)
+           const std::vector<std::string> &env, const std::vector<int> &ignored)
     : dir_(dir), display_(display), outPath_(dir + "/.stdout")
 {
     pid_ = fork();
@@ -158,6 +158,8 @@ Game::Game(const std::string &dir, const std::string &display, const std::string
             setenv("DISPLAY", display.c_str(), 1);
         for (const std::string &e : env)
             putenv(strdup(e.c_str()));
+        for (int sig : ignored)
+            ::signal(sig, SIG_IGN);
         int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
@@ -176,6 +178,12 @@ Game::~Game()
     }
 }
 
+void Game::signal(int sig)
+{
+    if (pid_ > 0)
+        kill(pid_, sig);
+}
+
 bool Game::running()
 {
     if (pid_ <= 0)
@@ -184,8 +192,10 @@ bool Game::running()
     pid_t r = waitpid(pid_, &st, WNOHANG);
     if (r == 0)
         return true;
-    if (r == pid_)
+    if (r == pid_) {
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        signal_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+    }
     pid_ = -1;
     return false;
 }
@@ -199,8 +209,9 @@ Exit Game::wait(int timeoutMs)
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
         status_ = -1;
+        signal_ = 0;
     }
-    return Exit{status_, slurp(outPath_)};
+    return Exit{status_, signal_, slurp(outPath_)};
 }
 
 void Game::xdo(const std::string &args)

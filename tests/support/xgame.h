@@ -29,7 +29,8 @@ class XServer {
 };
 
 struct Exit {
-    int status = -1;      // exit status, or -1 when it had to be killed
+    int status = -1;      // exit status, or -1 when it had to be killed or a signal ended it
+    int signal = 0;       // the signal that ended it, if one did (not our kill after a timeout)
     std::string output;   // everything it wrote to standard output
 };
 
@@ -39,14 +40,15 @@ class Game {
     // display, with no DISPLAY at all).
     Game(const std::string &dir, const std::string &display);
     // The same for another program (a launcher), with extra environment
-    // settings "NAME=value".
+    // settings "NAME=value" and signals it is started to ignore.
     Game(const std::string &dir, const std::string &display, const std::string &program,
-         const std::vector<std::string> &env);
+         const std::vector<std::string> &env, const std::vector<int> &ignored = {});
     ~Game();
     Game(const Game &) = delete;
     Game &operator=(const Game &) = delete;
 
     bool running();
+    void signal(int sig);
     // Waits for the end; kills it after timeoutMs.
     Exit wait(int timeoutMs);
 
@@ -74,6 +76,7 @@ class Game {
     std::string dir_, display_, outPath_;
     pid_t pid_ = -1;
     int status_ = -1;
+    int signal_ = 0;
 };
 
 void sleepMs(int ms);
