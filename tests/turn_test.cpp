@@ -3,12 +3,46 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "game/turn.h"
 #include "headless.h"
 #include "held_input.h"
 #include "scripted_random.h"
 #include "state/state.h"
+
+// What the game plays and how long it waits, in order: this program's own
+// play_sample and rest stand in for the library's (without a timer the
+// library's rest returns at once too).
+std::string heard;
+
+namespace {
+
+const char *sampleName(const SAMPLE *spl)
+{
+    return spl == qb::drop ? "drop" : spl == qb::spin ? "spin" : spl == qb::pause1 ? "pause" : "other";
+}
+
+void note(const std::string &what) { heard += (heard.empty() ? "" : ", ") + what; }
+
+// The game's samples as stand-ins of their own, so that they are played.
+void standInSamples()
+{
+    for (SAMPLE **s : {&qb::drop, &qb::spin, &qb::pause1})
+        if (!*s)
+            *s = create_sample(8, 0, 11025, 16);
+}
+
+}  // namespace
+
+extern "C" int play_sample(const SAMPLE *spl, int vol, int pan, int freq, int loop)
+{
+    note(std::string(sampleName(spl)) + " " + std::to_string(vol) + " " + std::to_string(pan) + " " +
+         std::to_string(freq) + (loop ? " loop" : ""));
+    return 0;
+}
+
+extern "C" void rest(unsigned int ms) { note("rest " + std::to_string(ms)); }
 
 namespace {
 
@@ -217,6 +251,7 @@ struct InputCase {
     int x;  // the block's column before
     int wantX, wantY;
     bool spun;
+    std::string sounds;  // what the pass plays and waits, in order
 };
 
 void PrintTo(const InputCase &c, std::ostream *os) { *os << c.what; }
@@ -230,10 +265,13 @@ TEST_P(Input, TheHighestHeldInputMovesTheBlock)
     const InputCase &c = GetParam();
     blockAt(c.x, 5);
     qb::yold = qb::ynew = 0;
+    standInSamples();
     c.hold();
 
+    heard.clear();
     EXPECT_EQ(qb::dropPass(49), qb::falling);
     qbtest::releaseAll();
+    EXPECT_EQ(heard, c.sounds);
 
     EXPECT_EQ(qb::topLeftX, c.wantX);
     EXPECT_EQ(qb::topLeftY, c.wantY);
@@ -241,32 +279,50 @@ TEST_P(Input, TheHighestHeldInputMovesTheBlock)
     EXPECT_EQ(qb::grid[c.wantX][c.wantY + (c.spun ? 1 : 0)], 1);
 }
 
+// Down: the drop sound low and a short wait; a spin its own sound; a side
+// step the drop sound higher, also when the block cannot move.
+const std::string down = "drop 30 125 1000, rest 50";
+const std::string spun = "spin 125 125 2000, rest 100";
+const std::string side = "drop 30 125 1500, rest 100";
+
+// Enter: a wait, then the pause, its ten strips down and back up with a
+// sound each, a last wait.
+std::string pauseSounds()
+{
+    std::string s = "rest 100";
+    for (int strip = 0; strip < 20; strip++)
+        s += ", pause 220 125 1200, rest 100";
+    return s + ", rest 100";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Input,
     ::testing::Values(
-        InputCase{"nothing held", [] {}, 5, 5, 5, false},
-        InputCase{"Down and Left: down", [] { key[KEY_DOWN] = key[KEY_LEFT] = 1; }, 5, 5, 6, false},
+        InputCase{"nothing held", [] {}, 5, 5, 5, false, ""},
+        InputCase{"Down and Left: down", [] { key[KEY_DOWN] = key[KEY_LEFT] = 1; }, 5, 5, 6, false,
+                  down},
         InputCase{"joystick down and up: down",
                   [] { joy[0].stick[0].axis[1].d2 = joy[0].stick[0].axis[1].d1 = 1; }, 5, 5, 6,
-                  false},
-        InputCase{"Up and Right: spin", [] { key[KEY_UP] = key[KEY_RIGHT] = 1; }, 5, 5, 5, true},
-        InputCase{"joystick button 1: spin", [] { joy[0].button[0].b = 1; }, 5, 5, 5, true},
-        InputCase{"joystick up: spin", [] { joy[0].stick[0].axis[1].d1 = 1; }, 5, 5, 5, true},
+                  false, down},
+        InputCase{"Up and Right: spin", [] { key[KEY_UP] = key[KEY_RIGHT] = 1; }, 5, 5, 5, true,
+                  spun},
+        InputCase{"joystick button 1: spin", [] { joy[0].button[0].b = 1; }, 5, 5, 5, true, spun},
+        InputCase{"joystick up: spin", [] { joy[0].stick[0].axis[1].d1 = 1; }, 5, 5, 5, true, spun},
         InputCase{"left button and Right: spin", [] { mouse_b = 1, key[KEY_RIGHT] = 1; }, 5, 5, 5,
-                  true},
+                  true, spun},
         InputCase{"Right and Left: right", [] { key[KEY_RIGHT] = key[KEY_LEFT] = 1; }, 5, 6, 5,
-                  false},
-        InputCase{"joystick right", [] { joy[0].stick[0].axis[0].d2 = 1; }, 5, 6, 5, false},
-        InputCase{"Left", [] { key[KEY_LEFT] = 1; }, 5, 4, 5, false},
-        InputCase{"joystick left", [] { joy[0].stick[0].axis[0].d1 = 1; }, 5, 4, 5, false},
-        InputCase{"Left at the edge", [] { key[KEY_LEFT] = 1; }, 0, 0, 5, false},
-        InputCase{"Right at the edge", [] { key[KEY_RIGHT] = 1; }, 17, 17, 5, false},
+                  false, side},
+        InputCase{"joystick right", [] { joy[0].stick[0].axis[0].d2 = 1; }, 5, 6, 5, false, side},
+        InputCase{"Left", [] { key[KEY_LEFT] = 1; }, 5, 4, 5, false, side},
+        InputCase{"joystick left", [] { joy[0].stick[0].axis[0].d1 = 1; }, 5, 4, 5, false, side},
+        InputCase{"Left at the edge", [] { key[KEY_LEFT] = 1; }, 0, 0, 5, false, side},
+        InputCase{"Right at the edge", [] { key[KEY_RIGHT] = 1; }, 17, 17, 5, false, side},
         InputCase{"Left and Enter: left", [] { key[KEY_LEFT] = key[KEY_ENTER] = 1; }, 5, 4, 5,
-                  false},
+                  false, side},
         InputCase{"Enter and Esc: the pause, not the end",
-                  [] { key[KEY_ENTER] = key[KEY_ESC] = 1; }, 5, 5, 5, false},
+                  [] { key[KEY_ENTER] = key[KEY_ESC] = 1; }, 5, 5, 5, false, pauseSounds()},
         InputCase{"Down and Esc: down", [] { key[KEY_DOWN] = key[KEY_ESC] = 1; }, 5, 5, 6,
-                  false}));
+                  false, down}));
 
 TEST(DropLoop, EscFadesOutAndAbandons)
 {
