@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "headless.h"
+#include "platform/i_system.h"
+#include "scores/scorefile.h"
 #include "shellscreens.h"
 #include "state/state.h"
 #include "xgame.h"
@@ -25,6 +28,18 @@ using Clock = std::chrono::steady_clock;
 // colour 1 clear as they land.
 const char latinBlocks[] = "1,0,1,1,1,2,1,1,1,2,1,0,1,2,1,0,1,1";
 const char oneColourBlocks[] = "1,0";
+
+// Two blocks of colour 1, which clear as they land (648 points each), then
+// Latin blocks until the top fills.
+std::string pointsThenLatin()
+{
+    std::string s;
+    for (int cell = 0; cell < 18; cell++)
+        s += "1,0,";
+    for (int block = 0; block < 12; block++)
+        s += std::string(latinBlocks) + (block < 11 ? "," : "");
+    return s;
+}
 
 // Same colour on the screen: palette entries may repeat a colour.
 bool same(int index, int want)
@@ -94,9 +109,9 @@ class Played : public ::testing::Test {
         dir_ = qbtest::gameDirWithout();
     }
     // Starts the game with random() following script, and waits for the menu.
-    void start(const char *script)
+    void start(const std::string &script)
     {
-        setenv("QB_RANDOM", script, 1);
+        setenv("QB_RANDOM", script.c_str(), 1);
         setenv("LD_PRELOAD", QB_RANDOM_PRELOAD, 1);
         game_ = std::make_unique<qbtest::Game>(dir_, x_.display());
         unsetenv("LD_PRELOAD");
@@ -301,6 +316,53 @@ TEST_F(Played, EscLeavesForTheMenuWithoutAHighScore)
     EXPECT_TRUE(menuShown(5000)) << "not back at the menu";
     EXPECT_FALSE(same(shot().at(70, 110), qb::color[1])) << "asked for a name";
     EXPECT_EQ(fileBytes(dir_ + "/quoscore.dat"), scoresBefore);
+}
+
+// A game that ends with points: the panel, then the name asked for once,
+// typed with the keyboard, and the game's results in the tables it earned a
+// place in, with today's date.
+TEST_F(Played, AGameWithPointsAsksForANameAndEntersIt)
+{
+    ASSERT_NO_FATAL_FAILURE(start(pointsThenLatin()));
+    ASSERT_NO_FATAL_FAILURE(playOne());
+    game_->key("Return");
+    ASSERT_TRUE(game_->waitForIndex(110, 345, 72, 3000)) << "Enter did not close the message";
+
+    game_->keyDown("Down");
+    bool lost = loserShown(30000);
+    game_->keyUp("Down");
+    ASSERT_TRUE(lost) << "no end-of-game panel";
+    ASSERT_TRUE(game_->waitForIndex(70, 110, qb::color[1], 8000)) << "not asked for a name";
+
+    game_->type("Tester 7");
+    game_->key("BackSpace");
+    game_->key("9");
+    game_->key("Return");
+    ASSERT_TRUE(menuShown(10000)) << "not back at the menu";
+
+    std::string bytes = fileBytes(dir_ + "/quoscore.dat");
+    ASSERT_EQ(bytes.size(), 3004u);
+    qb::data list[15];
+    std::memcpy(list, bytes.data(), sizeof list);
+    int32_t word;
+    std::memcpy(&word, bytes.data() + 3000, 4);
+
+    qb::date d;
+    qb::getdate(&d);
+    int32_t today = d.da_year * 10000 + d.da_mon * 100 + d.da_day;
+    EXPECT_STREQ(list[0].hName, "Tester 9");
+    EXPECT_EQ(list[0].hScore, 1296);
+    EXPECT_EQ(list[0].hDate, today);
+    EXPECT_STREQ(list[0].sName, "Tester 9");
+    EXPECT_EQ(list[0].sScore, 648);
+    EXPECT_STREQ(list[0].mName, "----------") << "no chain, no place";
+    EXPECT_EQ(list[0].mScore, 0);
+    EXPECT_STREQ(list[0].bName, "----------") << "no bonus round, no place";
+    EXPECT_STREQ(list[0].name30, "Tester 9");
+    EXPECT_EQ(list[0].score30, 1296);
+    EXPECT_EQ(list[1].hScore, 0);
+    EXPECT_STREQ(list[1].hName, "----------");
+    EXPECT_EQ(word, qb::scoreCode(1296));
 }
 
 }  // namespace
