@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -150,6 +151,19 @@ class Played : public ::testing::Test {
         return w;
     }
 
+    // Waits for a block of the Latin pattern that satisfies ok; the last
+    // place seen (-1 when none).
+    template <class Ok> Where latinBlockWhere(Ok ok, int timeoutMs)
+    {
+        Where w;
+        for (auto end = Clock::now() + std::chrono::milliseconds(timeoutMs); Clock::now() < end;) {
+            w = findLatinBlock(shot());
+            if (w.x >= 0 && ok(w))
+                break;
+        }
+        return w;
+    }
+
     qbtest::XServer x_;
     std::string dir_;
     std::unique_ptr<qbtest::Game> game_;
@@ -185,27 +199,41 @@ TEST_F(Played, ARoundUntilTheTopFills)
     EXPECT_EQ(after.x, 8) << "moved sideways";
     EXPECT_GE(after.y, first.y + 2);
 
-    // Down held to the landing; then a new block at the top.
-    game_->key("Down", 1200);
-    Where second = latinBlock();
+    // Down held part of the way down; the block lands by itself, a row each
+    // half second, and the next one appears at the top. (Down let go well
+    // before the landing, so that a slow key event on a busy machine cannot
+    // carry the next block down too.)
+    game_->keyDown("Down");
+    Where low = latinBlockWhere([](Where w) { return w.x == 8 && w.y >= 10; }, 5000);
+    game_->keyUp("Down");
+    ASSERT_GE(low.y, 10) << "Down held did not bring the block down";
+    EXPECT_TRUE(game_->waitForIndex(51 + 20 * 8, 51 + 20 * 17, qb::color[1], 6000))
+        << "the first block on the floor";
+    Where second = latinBlockWhere([](Where w) { return w.y <= 3; }, 3000);
     ASSERT_EQ(second.x, 8);
     ASSERT_LE(second.y, 3);
-    EXPECT_TRUE(same(shot().cell(8, 17), qb::color[1])) << "the first block on the floor";
 
-    // Down held drops a row about every 50 ms. The rate is read from looks
-    // at the block with their times, before it lands on the first block
-    // (top row 12), so a slow key event or screenshot on a busy machine
-    // changes how many looks there are, not the rate.
+    // Down held drops a row about every 50 ms. The rate is read from the
+    // times the block is first seen on each new row, before it lands on the
+    // first block (top row 12): a slow key event, a late start or a slow
+    // screenshot on a busy machine changes how many rows are seen, not the
+    // rate.
     game_->keyDown("Down");
-    Where firstLook, lastLook;
+    Where startLook, firstLook, lastLook;
     Clock::time_point firstAt, lastAt;
     for (auto end = Clock::now() + std::chrono::seconds(3); Clock::now() < end;) {
         auto before = Clock::now();
         Screen s = shot();
         auto at = before + (Clock::now() - before) / 2;
         Where w = findLatinBlock(s);
-        if (w.x != 8 || w.y < lastLook.y || w.y >= 12)
+        if (w.x != 8 || w.y < startLook.y || w.y >= 12)
             break;  // landed, or the next block
+        if (startLook.x < 0) {
+            startLook = w;
+            continue;
+        }
+        if (w.y == (lastLook.x < 0 ? startLook.y : lastLook.y))
+            continue;
         if (firstLook.x < 0) {
             firstLook = w;
             firstAt = at;
@@ -217,36 +245,42 @@ TEST_F(Played, ARoundUntilTheTopFills)
     int rows = lastLook.y - firstLook.y;
     ASSERT_GE(rows, 5) << "too few rows seen falling, from " << firstLook.y << " to " << lastLook.y;
     double msPerRow = std::chrono::duration<double, std::milli>(lastAt - firstAt).count() / rows;
+    std::printf("Down held: %.1f ms a row over %d rows\n", msPerRow, rows);
     EXPECT_GE(msPerRow, 30) << "faster than a row each 50 ms";
     EXPECT_LE(msPerRow, 72) << "slower than a row each 50 ms";
     Where dropped = latinBlock();
     EXPECT_EQ(dropped.x, 8);
 
-    // The pause: the strips come down over the field and go up again.
+    // The pause: the strips come down over the field and go up again, a
+    // strip each 100 ms, so the far end is still as it was when the first
+    // strip has changed.
+    auto until = [this](auto ok, int timeoutMs) {
+        Screen s = shot();
+        for (auto end = Clock::now() + std::chrono::milliseconds(timeoutMs); !ok(s) && Clock::now() < end;)
+            s = shot();
+        return s;
+    };
     game_->key("Return", 60);
-    qbtest::sleepMs(350);
-    Screen half = shot();
-    EXPECT_GT(half.pauseCover(0, 0), 0.9) << "the top strip is drawn first";
-    EXPECT_LT(half.pauseCover(9, 9), 0.5) << "the bottom strip is drawn last";
-    qbtest::sleepMs(1200);
-    EXPECT_GT(shot().pauseCover(0, 9), 0.9) << "the field is not covered";
+    Screen half = until([](const Screen &s) { return s.pauseCover(0, 0) > 0.9; }, 3000);
+    EXPECT_GT(half.pauseCover(0, 0), 0.9) << "the top strip is not drawn";
+    EXPECT_LT(shot().pauseCover(9, 9), 0.5) << "the bottom strip is drawn with the top one";
+    Screen covered = until([](const Screen &s) { return s.pauseCover(0, 9) > 0.9; }, 3000);
+    EXPECT_GT(covered.pauseCover(0, 9), 0.9) << "the field is not covered";
     qbtest::sleepMs(500);
     EXPECT_GT(shot().pauseCover(0, 9), 0.9) << "the pause ended by itself";
     game_->key("Return", 60);
-    qbtest::sleepMs(350);
-    half = shot();
-    EXPECT_GT(half.pauseCover(0, 0), 0.9) << "the top strip is taken away last";
-    EXPECT_LT(half.pauseCover(9, 9), 0.5) << "the bottom strip is taken away first";
-    qbtest::sleepMs(1200);
-    Screen back = shot();
+    half = until([](const Screen &s) { return s.pauseCover(9, 9) < 0.5; }, 3000);
+    EXPECT_LT(half.pauseCover(9, 9), 0.5) << "the bottom strip is not taken away";
+    EXPECT_GT(shot().pauseCover(0, 0), 0.9) << "the top strip is taken away with the bottom one";
+    Screen back = until([](const Screen &s) { return s.pauseCover(0, 0) < 0.3; }, 3000);
     EXPECT_LT(back.pauseCover(0, 9), 0.3) << "the field is not uncovered";
     Where resumed = findLatinBlock(back);
     EXPECT_EQ(resumed.x, 8) << "the block is not where it was";
 
-    // Left held: a column about every 100 ms, read from timed looks as the
-    // fall was, and at the edge no further.
+    // Left held: a column about every 100 ms, read as the fall was from the
+    // times each new column is first seen, and at the edge no further.
     game_->keyDown("Left");
-    Where firstSide, lastSide;
+    Where startSide, firstSide, lastSide;
     Clock::time_point firstSideAt, lastSideAt;
     bool atEdge = false;
     for (auto end = Clock::now() + std::chrono::seconds(4); Clock::now() < end;) {
@@ -254,23 +288,30 @@ TEST_F(Played, ARoundUntilTheTopFills)
         Screen s = shot();
         auto at = before + (Clock::now() - before) / 2;
         Where w = findLatinBlock(s);
-        if (w.x == 0) {
-            atEdge = true;
+        if (w.x < 0 || (startSide.x >= 0 && w.x > (lastSide.x < 0 ? startSide.x : lastSide.x)))
             break;
+        if (startSide.x < 0) {
+            startSide = w;
+            continue;
         }
-        if (w.x < 0 || (lastSide.x >= 0 && w.x > lastSide.x))
-            break;
+        if (w.x == (lastSide.x < 0 ? startSide.x : lastSide.x))
+            continue;
         if (firstSide.x < 0) {
             firstSide = w;
             firstSideAt = at;
         }
         lastSide = w;
         lastSideAt = at;
+        if (w.x == 0) {
+            atEdge = true;
+            break;
+        }
     }
     ASSERT_TRUE(atEdge) << "Left held did not reach the edge";
     int columns = firstSide.x - lastSide.x;
     ASSERT_GE(columns, 4) << "too few columns seen, from " << firstSide.x << " to " << lastSide.x;
     double msPerColumn = std::chrono::duration<double, std::milli>(lastSideAt - firstSideAt).count() / columns;
+    std::printf("Left held: %.1f ms a column over %d columns\n", msPerColumn, columns);
     EXPECT_GE(msPerColumn, 70) << "faster than a column each 100 ms";
     EXPECT_LE(msPerColumn, 160) << "slower than a column each 100 ms";
     qbtest::sleepMs(600);
