@@ -141,27 +141,71 @@ class Played : public ::testing::Test {
                game_->waitForIndex(110, 345, 189, 1000);
     }
     bool loserShown(int timeoutMs) { return game_->waitForIndex(90, 190, 189, timeoutMs); }
-    // Waits for a block of the Latin pattern to show; its place.
-    Where latinBlock(int timeoutMs = 3000)
+    // Looks at the screen until ok(look) or timeoutMs is up; the last look.
+    template <class Ok> Screen shotWhen(Ok ok, int timeoutMs)
     {
-        Where w;
-        for (auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-             w.x < 0 && Clock::now() < end;)
-            w = findLatinBlock(shot());
-        return w;
+        Screen s = shot();
+        for (auto end = Clock::now() + std::chrono::milliseconds(timeoutMs); !ok(s) && Clock::now() < end;)
+            s = shot();
+        return s;
     }
-
     // Waits for a block of the Latin pattern that satisfies ok; the last
     // place seen (-1 when none).
     template <class Ok> Where latinBlockWhere(Ok ok, int timeoutMs)
     {
         Where w;
-        for (auto end = Clock::now() + std::chrono::milliseconds(timeoutMs); Clock::now() < end;) {
-            w = findLatinBlock(shot());
-            if (w.x >= 0 && ok(w))
-                break;
-        }
+        shotWhen([&](const Screen &s) {
+            w = findLatinBlock(s);
+            return w.x >= 0 && ok(w);
+        }, timeoutMs);
         return w;
+    }
+    // Waits for a block of the Latin pattern to show; its place.
+    Where latinBlock(int timeoutMs = 3000)
+    {
+        return latinBlockWhere([](Where) { return true; }, timeoutMs);
+    }
+
+    // The times the block is first seen at each new row or column (along
+    // &Where::y or &Where::x) while a key is held, as long as onPath(place,
+    // place before) holds, until a place satisfies atEnd or timeoutMs is
+    // up. A slow key event, a late start or a slow screenshot on a busy
+    // machine changes how many places are seen, not the time from place to
+    // place.
+    struct Moves {
+        Where first, last;
+        Clock::time_point firstAt, lastAt;
+        bool ended = false;
+        double ms() const { return std::chrono::duration<double, std::milli>(lastAt - firstAt).count(); }
+    };
+    template <class OnPath, class AtEnd>
+    Moves timeMoves(int Where::*along, OnPath onPath, AtEnd atEnd, int timeoutMs)
+    {
+        Moves m;
+        Where was;
+        for (auto end = Clock::now() + std::chrono::milliseconds(timeoutMs); Clock::now() < end;) {
+            auto before = Clock::now();
+            Screen s = shot();
+            auto at = before + (Clock::now() - before) / 2;
+            Where w = findLatinBlock(s);
+            if (w.x < 0 || !onPath(w, was.x < 0 ? w : was))
+                break;
+            bool moved = was.x >= 0 && w.*along != was.*along;
+            was = w;
+            if (!moved)
+                continue;
+            if (m.first.x < 0) {
+                m.first = w;
+                m.firstAt = at;
+            }
+            m.last = w;
+            m.lastAt = at;
+            if (atEnd(w)) {
+                m.ended = true;
+                break;
+            }
+        }
+        return m;
     }
 
     qbtest::XServer x_;
@@ -213,38 +257,15 @@ TEST_F(Played, ARoundUntilTheTopFills)
     ASSERT_EQ(second.x, 8);
     ASSERT_LE(second.y, 3);
 
-    // Down held drops a row about every 50 ms. The rate is read from the
-    // times the block is first seen on each new row, before it lands on the
-    // first block (top row 12): a slow key event, a late start or a slow
-    // screenshot on a busy machine changes how many rows are seen, not the
-    // rate.
+    // Down held drops a row about every 50 ms, read before the block lands
+    // on the first block (top row 12).
     game_->keyDown("Down");
-    Where startLook, firstLook, lastLook;
-    Clock::time_point firstAt, lastAt;
-    for (auto end = Clock::now() + std::chrono::seconds(3); Clock::now() < end;) {
-        auto before = Clock::now();
-        Screen s = shot();
-        auto at = before + (Clock::now() - before) / 2;
-        Where w = findLatinBlock(s);
-        if (w.x != 8 || w.y < startLook.y || w.y >= 12)
-            break;  // landed, or the next block
-        if (startLook.x < 0) {
-            startLook = w;
-            continue;
-        }
-        if (w.y == (lastLook.x < 0 ? startLook.y : lastLook.y))
-            continue;
-        if (firstLook.x < 0) {
-            firstLook = w;
-            firstAt = at;
-        }
-        lastLook = w;
-        lastAt = at;
-    }
+    Moves fall = timeMoves(&Where::y, [](Where w, Where was) { return w.x == 8 && w.y >= was.y && w.y < 12; },
+                           [](Where) { return false; }, 3000);
     game_->keyUp("Down");
-    int rows = lastLook.y - firstLook.y;
-    ASSERT_GE(rows, 5) << "too few rows seen falling, from " << firstLook.y << " to " << lastLook.y;
-    double msPerRow = std::chrono::duration<double, std::milli>(lastAt - firstAt).count() / rows;
+    int rows = fall.last.y - fall.first.y;
+    ASSERT_GE(rows, 5) << "too few rows seen falling, from " << fall.first.y << " to " << fall.last.y;
+    double msPerRow = fall.ms() / rows;
     std::printf("Down held: %.1f ms a row over %d rows\n", msPerRow, rows);
     EXPECT_GE(msPerRow, 30) << "faster than a row each 50 ms";
     EXPECT_LE(msPerRow, 72) << "slower than a row each 50 ms";
@@ -254,63 +275,31 @@ TEST_F(Played, ARoundUntilTheTopFills)
     // The pause: the strips come down over the field and go up again, a
     // strip each 100 ms, so the far end is still as it was when the first
     // strip has changed.
-    auto until = [this](auto ok, int timeoutMs) {
-        Screen s = shot();
-        for (auto end = Clock::now() + std::chrono::milliseconds(timeoutMs); !ok(s) && Clock::now() < end;)
-            s = shot();
-        return s;
-    };
     game_->key("Return", 60);
-    Screen half = until([](const Screen &s) { return s.pauseCover(0, 0) > 0.9; }, 3000);
+    Screen half = shotWhen([](const Screen &s) { return s.pauseCover(0, 0) > 0.9; }, 3000);
     EXPECT_GT(half.pauseCover(0, 0), 0.9) << "the top strip is not drawn";
     EXPECT_LT(shot().pauseCover(9, 9), 0.5) << "the bottom strip is drawn with the top one";
-    Screen covered = until([](const Screen &s) { return s.pauseCover(0, 9) > 0.9; }, 3000);
+    Screen covered = shotWhen([](const Screen &s) { return s.pauseCover(0, 9) > 0.9; }, 3000);
     EXPECT_GT(covered.pauseCover(0, 9), 0.9) << "the field is not covered";
     qbtest::sleepMs(500);
     EXPECT_GT(shot().pauseCover(0, 9), 0.9) << "the pause ended by itself";
     game_->key("Return", 60);
-    half = until([](const Screen &s) { return s.pauseCover(9, 9) < 0.5; }, 3000);
+    half = shotWhen([](const Screen &s) { return s.pauseCover(9, 9) < 0.5; }, 3000);
     EXPECT_LT(half.pauseCover(9, 9), 0.5) << "the bottom strip is not taken away";
     EXPECT_GT(shot().pauseCover(0, 0), 0.9) << "the top strip is taken away with the bottom one";
-    Screen back = until([](const Screen &s) { return s.pauseCover(0, 0) < 0.3; }, 3000);
+    Screen back = shotWhen([](const Screen &s) { return s.pauseCover(0, 0) < 0.3; }, 3000);
     EXPECT_LT(back.pauseCover(0, 9), 0.3) << "the field is not uncovered";
     Where resumed = findLatinBlock(back);
     EXPECT_EQ(resumed.x, 8) << "the block is not where it was";
 
-    // Left held: a column about every 100 ms, read as the fall was from the
-    // times each new column is first seen, and at the edge no further.
+    // Left held: a column about every 100 ms, and at the edge no further.
     game_->keyDown("Left");
-    Where startSide, firstSide, lastSide;
-    Clock::time_point firstSideAt, lastSideAt;
-    bool atEdge = false;
-    for (auto end = Clock::now() + std::chrono::seconds(4); Clock::now() < end;) {
-        auto before = Clock::now();
-        Screen s = shot();
-        auto at = before + (Clock::now() - before) / 2;
-        Where w = findLatinBlock(s);
-        if (w.x < 0 || (startSide.x >= 0 && w.x > (lastSide.x < 0 ? startSide.x : lastSide.x)))
-            break;
-        if (startSide.x < 0) {
-            startSide = w;
-            continue;
-        }
-        if (w.x == (lastSide.x < 0 ? startSide.x : lastSide.x))
-            continue;
-        if (firstSide.x < 0) {
-            firstSide = w;
-            firstSideAt = at;
-        }
-        lastSide = w;
-        lastSideAt = at;
-        if (w.x == 0) {
-            atEdge = true;
-            break;
-        }
-    }
-    ASSERT_TRUE(atEdge) << "Left held did not reach the edge";
-    int columns = firstSide.x - lastSide.x;
-    ASSERT_GE(columns, 4) << "too few columns seen, from " << firstSide.x << " to " << lastSide.x;
-    double msPerColumn = std::chrono::duration<double, std::milli>(lastSideAt - firstSideAt).count() / columns;
+    Moves side = timeMoves(&Where::x, [](Where w, Where was) { return w.x <= was.x; },
+                           [](Where w) { return w.x == 0; }, 4000);
+    ASSERT_TRUE(side.ended) << "Left held did not reach the edge";
+    int columns = side.first.x - side.last.x;
+    ASSERT_GE(columns, 4) << "too few columns seen, from " << side.first.x << " to " << side.last.x;
+    double msPerColumn = side.ms() / columns;
     std::printf("Left held: %.1f ms a column over %d columns\n", msPerColumn, columns);
     EXPECT_GE(msPerColumn, 70) << "faster than a column each 100 ms";
     EXPECT_LE(msPerColumn, 160) << "slower than a column each 100 ms";
