@@ -19,22 +19,24 @@ namespace {
 // sound system its device), so the quit signals keep what they were at
 // start-up.
 const int quitSignals[] = {SIGINT, SIGQUIT, SIGTERM};
-struct sigaction startActions[3];
+const int quitCount = sizeof quitSignals / sizeof quitSignals[0];
 
-const bool startActionsKept = [] {
-    for (int i = 0; i < 3; i++)
-        sigaction(quitSignals[i], nullptr, &startActions[i]);
-    return true;
-}();
+// Read before main() runs, so before allegro_init() replaces them.
+const struct StartActions {
+    struct sigaction action[quitCount];
+    StartActions()
+    {
+        for (int i = 0; i < quitCount; i++)
+            sigaction(quitSignals[i], nullptr, &action[i]);
+    }
+} startActions;
 
 }  // namespace
 
 void restoreQuitSignals()
 {
-    if (!startActionsKept)
-        return;
-    for (int i = 0; i < 3; i++)
-        sigaction(quitSignals[i], &startActions[i], nullptr);
+    for (int i = 0; i < quitCount; i++)
+        sigaction(quitSignals[i], &startActions.action[i], nullptr);
 }
 
 void getdate(struct date *dt)
