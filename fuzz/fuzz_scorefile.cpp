@@ -4,9 +4,13 @@
 // update is checked against what the file held, and then the high-score
 // screen shows the tables the file holds now.
 //
-// The input: byte 0 is the number of key bytes, byte 1 picks the tables
-// clicked on the screen, then come the keys, and the rest is the file.
+// The input: byte 0 is the number of key bytes; byte 1 picks the tables
+// clicked on the screen (below 25) and whether there is a score file at all
+// (the top two bits: 1 none, 2 a directory in its place, which can be neither
+// read nor created); then come the keys, and the rest is the file.
 #include <allegro.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -38,14 +42,22 @@ int32_t wordAt(const uint8_t *bytes, size_t size, size_t at)
 }
 
 // What an update starts from: the tables and the word in memory with as
-// much of the file read over them as it holds.
-std::vector<uint8_t> asRead(const std::vector<uint8_t> &file)
+// much of the file read over them as it holds. With no file, the fresh
+// tables: every name the blank one, written as a string over what the
+// field held, every score and date 0, and the word as it was.
+std::vector<uint8_t> asRead(const std::vector<uint8_t> &file, bool exists)
 {
     std::vector<uint8_t> image(fileSize);
     std::memcpy(image.data(), qb::list, tablesSize);
     std::memcpy(image.data() + tablesSize, &qb::code, 4);
-    if (!file.empty())
+    if (!exists) {
+        for (size_t at = 0; at < tablesSize; at += blockSize) {
+            std::memcpy(&image[at], qb::blankName, std::strlen(qb::blankName) + 1);
+            std::memset(&image[at + scoreAt], 0, 8);
+        }
+    } else if (!file.empty()) {
         std::memcpy(image.data(), file.data(), std::min(file.size(), fileSize));
+    }
     return image;
 }
 
@@ -151,7 +163,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int tables = size > 1 ? data[1] : 0;
     size_t fileAt = std::min(size, 2 + keyCount);
     std::vector<uint8_t> file(data + fileAt, data + size);
-    qbfuzz::writeInput(qb::scoreFileName, file.data(), file.size());
+    int kind = tables >> 6;
+    unlink(qb::scoreFileName);
+    rmdir(qb::scoreFileName);
+    if (kind == 2) {
+        if (mkdir(qb::scoreFileName, 0755) != 0)
+            qbfuzz::fault("cannot put a directory in the score file's place");
+    } else if (kind != 1) {
+        qbfuzz::writeInput(qb::scoreFileName, file.data(), file.size());
+    } else {
+        file.clear();
+    }
 
     // The keys typed, then, for each prompt that could still be waiting,
     // a letter and Enter: however the keys left it, that ends it.
@@ -185,10 +207,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     for (qb::player = 1; qb::player <= 2; qb::player++) {
+        bool exists = access(qb::scoreFileName, F_OK) == 0;
         std::vector<uint8_t> before = qbfuzz::readFile(qb::scoreFileName);
-        std::vector<uint8_t> image = asRead(before);
+        std::vector<uint8_t> image = asRead(before, exists);
         qb::checkHigh();
-        checkUpdate(before, image, qbfuzz::readFile(qb::scoreFileName), qb::player);
+        if (kind == 2) {
+            // Nothing can be stored: the update works on the tables in
+            // memory, and the directory stays as it was.
+            struct stat st;
+            if (stat(qb::scoreFileName, &st) != 0 || !S_ISDIR(st.st_mode))
+                qbfuzz::fault("the update replaced what stood in the score file's place");
+        } else {
+            checkUpdate(before, image, qbfuzz::readFile(qb::scoreFileName), qb::player);
+        }
         checkName(qb::player);
     }
 
