@@ -10,7 +10,7 @@
 
 namespace qb {
 
-int turnLoop(int gameTime)
+dropResult turnLoop(int gameTime)
 {
     while (playerContinue == 1) {
         showBack(0);
@@ -38,10 +38,10 @@ int turnLoop(int gameTime)
         topLeftX = 8;
         topLeftY = 0;
         yold = ynew;
-        if (dropLoop(gameTime))
-            return 1;
+        if (dropLoop(gameTime) == abandoned)
+            return abandoned;
     }
-    return 0;
+    return landed;
 }
 
 void bonusRecord()
@@ -57,16 +57,16 @@ void bonusRecord()
     }
 }
 
-int dropLoop(int gameTime)
+dropResult dropLoop(int gameTime)
 {
-    int pass;
+    dropResult pass;
     do
         pass = dropPass(gameTime);
     while (pass == falling);
-    return pass == abandoned;
+    return pass;
 }
 
-int dropPass(int gameTime)
+dropResult dropPass(int gameTime)
 {
     // A late fall does not make up for lost time: one row at most.
     if (ynew > yold + gameTime) {
