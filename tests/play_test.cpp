@@ -53,16 +53,7 @@ std::string fileBytes(const std::string &path)
     return in ? s.str() : std::string("(none)");
 }
 
-// Share of the sample points of the field that show the pause picture.
-double pauseCover(const Screen &s, int fromStrip, int toStrip)
-{
-    int hits = 0, all = 0;
-    for (int k = fromStrip; k <= toStrip; k++)
-        for (int y = 1; y < 40; y += 6)
-            for (int x = 1; x < 400; x += 11, all++)
-                hits += sameColour(s.at(40 + x, 40 + 40 * k + y), getpixel(qb::paused, x, y));
-    return double(hits) / all;
-}
+using qbtest::pauseCover;
 
 // The left edge of the current player's score frame (index 215) on the
 // score panel, which moves left as the score grows; 640 when none.

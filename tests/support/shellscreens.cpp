@@ -23,6 +23,19 @@ bool waitForFadedIn(Game &g, const std::function<bool(const Screen &)> &test, in
     return ok;
 }
 
+double pauseCover(const Screen &s, int fromStrip, int toStrip)
+{
+    static const Picture pause = loadPicture("qpause.bmp");
+    if (pause.w != 400 || pause.h != 40)
+        return 0;
+    int hits = 0, all = 0;
+    for (int k = fromStrip; k <= toStrip; k++)
+        for (int y = 1; y < 40; y += 6)
+            for (int x = 1; x < 400; x += 11, all++)
+                hits += sameColour(s.at(40 + x, 40 + 40 * k + y), pause.at(x, y));
+    return double(hits) / all;
+}
+
 bool showsTitle(const Screen &s)
 {
     static const Picture title = loadPicture("qname.bmp");

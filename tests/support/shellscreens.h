@@ -28,6 +28,10 @@ bool showsTitle(const Screen &s);
 // The main menu: every button's face, the sound switch's as given.
 bool showsMenu(const Screen &s, int switchFace = 198);
 
+// Share of the sample points of the field's strips fromStrip to toStrip
+// (0 the top, 9 the bottom, 40 rows each) that show the pause picture.
+double pauseCover(const Screen &s, int fromStrip = 0, int toStrip = 9);
+
 // Where the main menu's buttons are clicked.
 const int soundX = 240, soundY = 55;
 const int playX = 240, playY = 274, highX = 240, highY = 304, helpX = 240, helpY = 334;

@@ -208,6 +208,26 @@ Exit Game::wait(int timeoutMs)
     return Exit{status_, signal_, slurp(outPath_)};
 }
 
+double Game::cpuSeconds()
+{
+    if (!running())
+        return -1;
+    std::string stat = slurp("/proc/" + std::to_string(pid_) + "/stat");
+    size_t name = stat.rfind(')');
+    if (name == std::string::npos)
+        return -1;
+    // After the name: state, then 10 fields up to utime and stime.
+    std::istringstream fields(stat.substr(name + 1));
+    std::string skip;
+    for (int f = 0; f < 11; f++)
+        fields >> skip;
+    long utime = -1, stime = -1;
+    fields >> utime >> stime;
+    if (!fields)
+        return -1;
+    return double(utime + stime) / sysconf(_SC_CLK_TCK);
+}
+
 void Game::xdo(const std::string &args)
 {
     std::string cmd = "DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1";
@@ -249,6 +269,14 @@ void Game::click(int x, int y, int button, int holdMs)
     mouseDown(button);
     sleepMs(holdMs);
     mouseUp(button);
+}
+
+void Game::shortClick(int x, int y, int holdMs)
+{
+    char args[128];
+    std::snprintf(args, sizeof args, "mousemove %d %d sleep 0.06 mousedown 1 sleep %.3f mouseup 1", x,
+                  y, holdMs / 1000.0);
+    xdo(args);
 }
 
 Screen Game::screenIndices()

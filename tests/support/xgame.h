@@ -64,6 +64,9 @@ class Game {
     void signal(int sig);
     // Waits for the end; kills it after timeoutMs.
     Exit wait(int timeoutMs);
+    // Processor time used so far by all its threads, in seconds; -1 once it
+    // has ended.
+    double cpuSeconds();
 
     void key(const std::string &keysym, int holdMs = 80);  // press, hold, release
     void keyDown(const std::string &keysym);
@@ -71,6 +74,9 @@ class Game {
     void type(const std::string &text);
     void moveMouse(int x, int y);
     void click(int x, int y, int button = 1, int holdMs = 80);
+    // A left-button press of holdMs at the X server itself (one xdotool run
+    // for the move, the press and the release, so no program start stretches it).
+    void shortClick(int x, int y, int holdMs);
     void mouseDown(int button);
     void mouseUp(int button);
 
