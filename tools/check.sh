@@ -11,22 +11,22 @@ cd "$(dirname "$0")/.."
 jobs=${QB_JOBS:-2}
 
 echo "== build and test"
-cmake -S . -B build >/dev/null
+cmake -S . -B build
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 
 echo "== sanitizers"
 # The screen tests preload a scripted random() into the game, which the
 # sanitizer runtime would otherwise refuse to share the start with.
-cmake -S . -B build-san -DQB_SANITIZE=ON -DQB_BENCH=OFF >/dev/null
+cmake -S . -B build-san -DQB_SANITIZE=ON -DQB_BENCH=OFF
 cmake --build build-san -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-san --output-on-failure -j"$jobs"
+    ctest --test-dir build-san --output-on-failure --no-tests=error -j"$jobs"
 
 seconds=${QB_FUZZ_SECONDS:-60}
 if [ -f fuzz/CMakeLists.txt ] && [ "$seconds" -gt 0 ]; then
     echo "== fuzzing, ${seconds}s a target"
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQB_FUZZ=ON -DBUILD_TESTING=OFF -DQB_BENCH=OFF >/dev/null
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQB_FUZZ=ON -DBUILD_TESTING=OFF -DQB_BENCH=OFF
     cmake --build build-fuzz -j"$jobs"
     for target in build-fuzz/fuzz/fuzz_*; do
         [ -x "$target" ] || continue
