@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
 #include "shellscreens.h"
 #include "state/state.h"
 #include "xgame.h"
@@ -70,16 +69,6 @@ class Pad {
     int fd_ = -1;
 };
 
-bool same(int index, int want)
-{
-    if (index < 0)
-        return false;
-    const RGB &a = qb::the_palette[index], &b = qb::the_palette[want];
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
-int cell(const Screen &s, int i, int j) { return s[(51 + 20 * j) * 640 + 51 + 20 * i]; }
-
 // The falling block: its column, its top row and which of its nine squares
 // (column * 3 + row) holds colour 2. x is -1 when no block is seen.
 struct Block {
@@ -93,10 +82,10 @@ Block findBlock(const Screen &s)
             int ones = 0, odd = -1;
             for (int c = 0; c < 3; c++)
                 for (int r = 0; r < 3; r++) {
-                    int v = cell(s, x + c, y + r);
-                    if (same(v, qb::color[1]))
+                    int v = s.cell(x + c, y + r);
+                    if (qbtest::sameColour(v, qb::color[1]))
                         ones++;
-                    else if (same(v, qb::color[2]))
+                    else if (qbtest::sameColour(v, qb::color[2]))
                         odd = c * 3 + r;
                 }
             if (ones == 8 && odd >= 0)
@@ -105,21 +94,10 @@ Block findBlock(const Screen &s)
     return {};
 }
 
-// Share of points over the field that show the pause picture.
-double pauseCover(const Screen &s)
-{
-    int hits = 0, all = 0;
-    for (int y = 45; y < 440; y += 20)
-        for (int x = 47; x < 440; x += 30, all++)
-            hits += same(s[y * 640 + x], getpixel(qb::paused, x - 40, (y - 40) % 40));
-    return double(hits) / all;
-}
-
 class PadGame : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        qbtest::headless();  // the palette and the pause picture
         ASSERT_TRUE(x_.ok());
         dir_ = qbtest::gameDirWithout();
         pad_ = std::make_unique<Pad>(dir_ + "/pad-events");
@@ -312,13 +290,13 @@ TEST_F(PadGame, StickAndDPadSteerSpinAndPauseWithTheTablesPriorities)
     press(1);
     auto coverComes = [&](const std::function<bool(double)> &ok) {
         for (auto end = Clock::now() + std::chrono::seconds(3); Clock::now() < end;)
-            if (ok(pauseCover(game_->screenIndices())))
+            if (ok(qbtest::pauseCover(game_->screenIndices())))
                 return true;
         return false;
     };
     ASSERT_TRUE(coverComes([](double c) { return c > 0.9; })) << "button 2 did not pause";
     qbtest::sleepMs(800);
-    EXPECT_GT(pauseCover(game_->screenIndices()), 0.9) << "the pause ended by itself";
+    EXPECT_GT(qbtest::pauseCover(game_->screenIndices()), 0.9) << "the pause ended by itself";
     press(1);
     EXPECT_TRUE(coverComes([](double c) { return c < 0.3; })) << "button 2 did not end the pause";
     qbtest::sleepMs(200);

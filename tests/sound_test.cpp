@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
 #include "shellscreens.h"
 #include "state/state.h"
 #include "xgame.h"
@@ -109,7 +108,6 @@ class Sounding : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        qbtest::headless();  // the palette
         ASSERT_TRUE(x_.ok());
         dir_ = qbtest::gameDirWithout();
     }
@@ -155,14 +153,6 @@ class Sounding : public ::testing::Test {
     std::string dir_;
     std::unique_ptr<qbtest::Game> game_;
 };
-
-bool same(int index, int want)
-{
-    if (index < 0)
-        return false;
-    const RGB &a = qb::the_palette[index], &b = qb::the_palette[want];
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
 
 TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
 {
@@ -237,7 +227,7 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
     for (auto end = Clock::now() + std::chrono::seconds(4); !flashed && Clock::now() < end;) {
         long now = rec.size();
         Screen s = game_->screenIndices();
-        if (same(s[(51 + 20 * 19) * 640 + 41 + 20 * 8], 215))
+        if (qbtest::sameColour(s.at(41 + 20 * 8, 51 + 20 * 19), 215))
             flashed = now;
         else
             lastMiss = now;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/field.h"
+#include "platform/i_wait.h"
 #include "scores/qualify.h"
 #include "shell/present.h"
 #include "shell/xbutton.h"
@@ -49,6 +50,7 @@ void message()
             break;
         if (mouse_b & 2)
             break;
+        waitForInput();
         poll_joystick();
     }
     clear_keybuf();
