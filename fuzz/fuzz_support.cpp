@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string>
 
 #include "headless.h"
 #include "keyboard.h"
@@ -104,8 +105,9 @@ void startInScratchDir()
         fault("no mouse");
     set_mouse_sprite(nullptr);  // the pointer a display would have given it
 
-    char dir[] = "/tmp/qbfuzzXXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/qbfuzzXXXXXX";
+    if (!mkdtemp(&dir[0]) || chdir(dir.c_str()) != 0)
         fault("no scratch directory");
 }
 
