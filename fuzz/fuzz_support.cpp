@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <string>
 
 #include "headless.h"
@@ -17,6 +18,7 @@ namespace qbfuzz {
 
 namespace {
 
+std::string scratch;  // removed when the run ends
 std::deque<Point> clicks;
 bool pressed = false;
 
@@ -109,6 +111,11 @@ void startInScratchDir()
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/qbfuzzXXXXXX";
     if (!mkdtemp(&dir[0]) || chdir(dir.c_str()) != 0)
         fault("no scratch directory");
+    scratch = dir;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    });
 }
 
 void writeInput(const char *name, const uint8_t *data, size_t size)
