@@ -6,6 +6,7 @@
 
 #include "game/field.h"
 #include "platform/i_keyboard.h"
+#include "platform/i_wait.h"
 #include "scores/qualify.h"
 #include "shell/present.h"
 #include "shell/xbutton.h"
@@ -50,6 +51,7 @@ void message()
             break;
         if (mouse_b & 2)
             break;
+        waitForInput();
         poll_joystick();
     }
     clear_keybuf();

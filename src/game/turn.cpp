@@ -5,6 +5,7 @@
 #include "game/elimination.h"
 #include "game/field.h"
 #include "game/scorepanel.h"
+#include "platform/i_wait.h"
 #include "shell/present.h"
 #include "state/state.h"
 
@@ -57,12 +58,53 @@ void bonusRecord()
     }
 }
 
+namespace {
+
+// The inputs of a drop-loop pass, highest first.
+enum { noInput, downInput, spinInput, rightInput, leftInput, pauseInput, leaveInput };
+
+// The highest input held right now.
+int heldInput()
+{
+    if (key[KEY_DOWN] || joy_down)
+        return downInput;
+    if (key[KEY_UP] || joy_b1 || joy_up || (mouse_b & 1))
+        return spinInput;
+    if (key[KEY_RIGHT] || joy_right)
+        return rightInput;
+    if (key[KEY_LEFT] || joy_left)
+        return leftInput;
+    if (key[KEY_ENTER] || joy_b2 || (mouse_b & 2))
+        return pauseInput;
+    if (key[KEY_ESC])
+        return leaveInput;
+    return noInput;
+}
+
+int passInput = noInput;  // what the last pass acted on
+
+// After a pass that found nothing held the screen already shows what the
+// next pass would draw, until the player does something or the next timed
+// fall is due; wait for either, looking at the input all the time. (With a
+// fall interval below 0 a fall is always due: no wait at all.)
+void waitForInputOrFall(int gameTime)
+{
+    while (!(ynew > yold + gameTime) && heldInput() == noInput) {
+        waitForInput();
+        poll_joystick();
+    }
+}
+
+}  // namespace
+
 int dropLoop(int gameTime)
 {
     int pass;
-    do
+    do {
         pass = dropPass(gameTime);
-    while (pass == falling);
+        if (pass == falling && passInput == noInput)
+            waitForInputOrFall(gameTime);
+    } while (pass == falling);
     return pass == abandoned;
 }
 
@@ -80,26 +122,33 @@ int dropPass(int gameTime)
 
     // One input a pass, the highest held; the sound plays even when the
     // block cannot move.
-    if (key[KEY_DOWN] || joy_down) {
+    passInput = heldInput();
+    switch (passInput) {
+    case downInput:
         keyDown();
         play_sample(drop, 30, 125, 1000, 0);
         rest(50);
-    } else if (key[KEY_UP] || joy_b1 || joy_up || (mouse_b & 1)) {
+        break;
+    case spinInput:
         keyUp();
         play_sample(spin, 125, 125, 2000, 0);
         rest(100);
-    } else if (key[KEY_RIGHT] || joy_right) {
+        break;
+    case rightInput:
         keyRight();
         play_sample(drop, 30, 125, 1500, 0);
         rest(100);
-    } else if (key[KEY_LEFT] || joy_left) {
+        break;
+    case leftInput:
         keyLeft();
         play_sample(drop, 30, 125, 1500, 0);
         rest(100);
-    } else if (key[KEY_ENTER] || joy_b2 || (mouse_b & 2)) {
+        break;
+    case pauseInput:
         rest(100);
         pauser();
-    } else if (key[KEY_ESC]) {
+        break;
+    case leaveInput:
         fade_out(4);
         return abandoned;
     }
@@ -115,8 +164,10 @@ void pauser()
         rest(100);
     }
     poll_joystick();
-    while (!key[KEY_ENTER] && !joy_b2 && !(mouse_b & 2))
+    while (!key[KEY_ENTER] && !joy_b2 && !(mouse_b & 2)) {
+        waitForInput();
         poll_joystick();
+    }
     for (int k = 9; k >= 0; k--) {
         play_sample(pause1, 220, 125, 1200, 0);
         blit(back, screen, 40, 40 + 40 * k, 40, 40 + 40 * k, 400, 40);

@@ -1,5 +1,6 @@
 #include "shell/buttons.h"
 
+#include "platform/i_wait.h"
 #include "shell/present.h"
 #include "shell/xbutton.h"
 #include "state/state.h"
@@ -75,8 +76,10 @@ bool buttonHit(int a, int xplace, int yplace, int x, int y)
 int checkMouse(int start, int end, int xplace, int yplace)
 {
     for (;;) {
-        while (!(mouse_b & 1)) {
-        }
+        while (!(mouse_b & 1))
+            waitForInput();
+        // Held outside every button, the press is tested again and again:
+        // sliding onto a button while it is held selects that button.
         while (mouse_b & 1) {
             for (int a = start; a < end; a++) {
                 if (!buttonHit(a, xplace, yplace, mouse_x, mouse_y))
@@ -86,12 +89,13 @@ int checkMouse(int start, int end, int xplace, int yplace)
                 showBack(0);
                 play_sample(click, 220, 125, 1400, 0);
                 rest(200);
-                while (mouse_b & 1) {
-                }
+                while (mouse_b & 1)
+                    waitForInput();
                 showButton(a, a + 1, xplace, yplace);
                 showBack(0);
                 return a;
             }
+            waitForInput();
         }
     }
 }

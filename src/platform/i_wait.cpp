@@ -1,0 +1,19 @@
+#include "platform/i_wait.h"
+
+#include <time.h>
+
+namespace qb {
+
+namespace {
+const long lookEveryNs = 2000000;  // a fifth of the library's input period
+}
+
+void waitForInput()
+{
+    // A plain sleep rather than the library's rest(): the same wait on every
+    // system driver, with or without a timer installed.
+    timespec pause = {0, lookEveryNs};
+    nanosleep(&pause, nullptr);
+}
+
+}  // namespace qb
