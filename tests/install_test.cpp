@@ -51,10 +51,10 @@ TEST_F(Installed, PutsEveryPieceInItsPlace)
     for (const char *f : {"qbdataf.dat", "qplay.bmp", "qbstart.wav", "quohelp.txt"})
         EXPECT_TRUE(isFile(prefix + "/share/quorbil/" + f)) << f;
     EXPECT_FALSE(isFile(prefix + "/share/quorbil/quoscore.dat"));
-    EXPECT_TRUE(isFile(prefix + "/share/man/man6/quorbil.6"));
+    EXPECT_TRUE(isFile(prefix + "/share/man/man6/quorbil.6.gz"));
     EXPECT_TRUE(isFile(prefix + "/share/icons/hicolor/64x64/apps/quorbil.png"));
 
-    std::string desktop = slurp(prefix + "/share/applications/quorbil.desktop");
+    std::string desktop = slurp(prefix + "/share/applications/org.quorbil.Quorbil.desktop");
     EXPECT_NE(desktop.find("\nExec=quorbil\n"), std::string::npos);
     EXPECT_NE(desktop.find("\nIcon=quorbil\n"), std::string::npos);
 }

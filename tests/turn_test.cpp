@@ -101,7 +101,7 @@ TEST_P(TurnEnd, TheQuotaAndTheBonusRoundWinOverAFilledTop)
     roundOf(c.round, c.squares);
     topFilledAndAGroupOfEight();
 
-    EXPECT_EQ(qb::turnLoop(49), 0);
+    EXPECT_EQ(qb::turnLoop(49), qb::landed);
 
     EXPECT_EQ(qb::playerContinue, 0);
     EXPECT_EQ(qb::inGame[1], c.wantInGame);
@@ -137,7 +137,7 @@ TEST(TurnLoop, DownHeldLandsBlockAfterBlockUntilTheTopFills)
     emptyField();
     key[KEY_DOWN] = 1;
 
-    EXPECT_EQ(qb::turnLoop(49), 0);
+    EXPECT_EQ(qb::turnLoop(49), qb::landed);
     qbtest::releaseAll();
 
     EXPECT_EQ(qb::inGame[1], 0);
@@ -332,7 +332,7 @@ TEST(DropLoop, EscFadesOutAndAbandons)
     blockAt(5, 5);
     key[KEY_ESC] = 1;
 
-    EXPECT_EQ(qb::dropLoop(49), 1);
+    EXPECT_EQ(qb::dropLoop(49), qb::abandoned);
     qbtest::releaseAll();
 
     PALETTE now;
@@ -379,7 +379,7 @@ TEST(DropLoop, ABlockOnSquaresSlidesOffAndFallsOn)
     EXPECT_EQ(qb::topLeftY, 15);
 
     key[KEY_DOWN] = 1;
-    EXPECT_EQ(qb::dropLoop(49), 0);
+    EXPECT_EQ(qb::dropLoop(49), qb::landed);
     qbtest::releaseAll();
     EXPECT_EQ(qb::topLeftY, 17);
     EXPECT_EQ(qb::grid[8][17], 1);

@@ -78,7 +78,7 @@ void play()
             roundQuota();
             allFinish = allFinish + 1;
             playerContinue = 1;
-            if (turnLoop(gameTime))
+            if (turnLoop(gameTime) == abandoned)
                 return;  // Esc: the game is abandoned, straight to the menu
             if (inGame[player] == 0) {
                 loser();

@@ -11,7 +11,7 @@
 
 namespace qb {
 
-int turnLoop(int gameTime)
+dropResult turnLoop(int gameTime)
 {
     while (playerContinue == 1) {
         showBack(0);
@@ -39,10 +39,10 @@ int turnLoop(int gameTime)
         topLeftX = 8;
         topLeftY = 0;
         yold = ynew;
-        if (dropLoop(gameTime))
-            return 1;
+        if (dropLoop(gameTime) == abandoned)
+            return abandoned;
     }
-    return 0;
+    return landed;
 }
 
 void bonusRecord()
@@ -58,13 +58,13 @@ void bonusRecord()
     }
 }
 
+// The inputs of a drop-loop pass, highest first (the type is the file's own).
 namespace {
-
-// The inputs of a drop-loop pass, highest first.
 enum { noInput, downInput, spinInput, rightInput, leftInput, pauseInput, leaveInput };
+}  // namespace
 
 // The highest input held right now.
-int heldInput()
+static int heldInput()
 {
     if (key[KEY_DOWN] || joy_down)
         return downInput;
@@ -81,13 +81,13 @@ int heldInput()
     return noInput;
 }
 
-int passInput = noInput;  // what the last pass acted on
+static int passInput = noInput;  // what the last pass acted on
 
 // After a pass that found nothing held the screen already shows what the
 // next pass would draw, until the player does something or the next timed
 // fall is due; wait for either, looking at the input all the time. (With a
 // fall interval below 0 a fall is always due: no wait at all.)
-void waitForInputOrFall(int gameTime)
+static void waitForInputOrFall(int gameTime)
 {
     while (!(ynew > yold + gameTime) && heldInput() == noInput) {
         waitForInput();
@@ -95,20 +95,18 @@ void waitForInputOrFall(int gameTime)
     }
 }
 
-}  // namespace
-
-int dropLoop(int gameTime)
+dropResult dropLoop(int gameTime)
 {
-    int pass;
+    dropResult pass;
     do {
         pass = dropPass(gameTime);
         if (pass == falling && passInput == noInput)
             waitForInputOrFall(gameTime);
     } while (pass == falling);
-    return pass == abandoned;
+    return pass;
 }
 
-int dropPass(int gameTime)
+dropResult dropPass(int gameTime)
 {
     // A late fall does not make up for lost time: one row at most.
     if (ynew > yold + gameTime) {

@@ -5,18 +5,19 @@
 
 namespace qb {
 
-// What one pass of the drop loop ended in.
-enum { falling = 0, landed = 1, abandoned = 2 };
+// How a pass of the drop loop ends: the block still falling, landed, or
+// the game abandoned with Esc (the screen has faded out).
+enum dropResult { falling, landed, abandoned };
 
-// Turns while playerContinue is 1. Returns 1 when the player left the game
-// with Esc (the screen has faded out), 0 when the round is over or lost.
-int turnLoop(int gameTime);
+// Turns while playerContinue is 1: abandoned when the player left the game
+// with Esc, landed when the round is over or lost.
+dropResult turnLoop(int gameTime);
 
-// Lets the block fall and follows the input until it lands (0) or Esc (1).
-int dropLoop(int gameTime);
+// Lets the block fall and follows the input until it has landed or Esc.
+dropResult dropLoop(int gameTime);
 
 // One pass of the drop loop: timed fall, redraw, landing test, one input.
-int dropPass(int gameTime);
+dropResult dropPass(int gameTime);
 
 // The end of a bonus round: the player's gain against the bests of the
 // player and of the game; the score panel is redrawn when the player's

@@ -33,10 +33,22 @@ const struct StartActions {
 
 }  // namespace
 
-void restoreQuitSignals()
+int _install_allegro_version_check(int system_id, int *errno_ptr,
+                                   int (*atexit_ptr)(void (*func)(void)), int version)
 {
+    set_uformat(U_ASCII);
+    int result = ::_install_allegro_version_check(system_id, errno_ptr, atexit_ptr, version);
     for (int i = 0; i < quitCount; i++)
         sigaction(quitSignals[i], &startActions.action[i], nullptr);
+    return result;
+}
+
+int set_gfx_mode(int card, int w, int h, int v_w, int v_h)
+{
+    int result = ::set_gfx_mode(card, w, h, v_w, v_h);
+    if (result != 0 && card == GFX_AUTODETECT)
+        result = ::set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, v_w, v_h);
+    return result;
 }
 
 void getdate(struct date *dt)

@@ -1,7 +1,8 @@
 // What the game expects of the machine beneath Allegro, made good on Linux:
 // the calendar date record, the interrupt-time memory locks, binary file
 // flags, and the few library calls whose plain Linux behaviour would not
-// tell the player the truth or would fall over on a missing sample.
+// tell the player the truth, would fall over on a missing sample, or would
+// start the library or the display otherwise than a player expects.
 //
 // Game code lives in namespace qb; the functions declared here hide the
 // library's own inside it, so the game's calls read as they always have.
@@ -40,14 +41,26 @@ int install_sound(int digi, int midi, const char *cfg_path);
 // 0 only when at least one joystick was actually found.
 int initialise_joystick();
 
-// A sample whose file could not be loaded plays nothing. (Taking the
-// sample non-const makes these the better match for the game's own samples.)
+// A sample whose file could not be loaded plays nothing. The game's samples
+// are not const, so these are the better match for them than the library's
+// (found too, through the SAMPLE type); a const sample would go to the
+// library's unguarded call instead, so that call does not build: it is
+// ambiguous between the library's and the deleted one here.
 void play_sample(SAMPLE *spl, int vol, int pan, int freq, int loop);
+void play_sample(const SAMPLE *spl, int vol, int pan, int freq, int loop) = delete;
 void stop_sample(SAMPLE *spl);
+void stop_sample(const SAMPLE *spl) = delete;
 
-// Gives Ctrl-C, Ctrl-\ and a plain kill back the handling the game was
-// started with. Call it right after allegro_init().
-void restoreQuitSignals();
+// What the library's allegro_init() stands for, made good. Text is plain
+// 8-bit, one byte one character, whatever bytes a name or help line holds;
+// and Ctrl-C, Ctrl-\ and a plain kill keep the handling the game was
+// started with, instead of the library's, which shuts the library down
+// inside the signal handler.
+int _install_allegro_version_check(int system_id, int *errno_ptr,
+                                   int (*atexit_ptr)(void (*func)(void)), int version);
+
+// The 640x480 mode, and when the desktop refuses it a window of that size.
+int set_gfx_mode(int card, int w, int h, int v_w, int v_h);
 
 }  // namespace qb
 

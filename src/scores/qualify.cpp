@@ -14,12 +14,10 @@ namespace qb {
 
 char text[30] = "----------";
 
-namespace {
-
 const int allTime = 0, month = 4;
 
 // Whether the player's value takes place i of table t.
-bool qualifies(int t, const data &entry, int32_t value)
+static bool qualifies(int t, const data &entry, int32_t value)
 {
     const category &c = categories[t];
     if (t == allTime)
@@ -29,7 +27,7 @@ bool qualifies(int t, const data &entry, int32_t value)
     return entry.*c.score <= value && value != 0;
 }
 
-void enter(int t)
+static void enter(int t)
 {
     const category &c = categories[t];
     int32_t value = playerValue(t, player);
@@ -56,8 +54,6 @@ void enter(int t)
     if (t == allTime && i == 0)
         code = scoreCode(list[0].hScore);
 }
-
-}  // namespace
 
 void checkHigh()
 {

@@ -57,22 +57,18 @@ void loadNew()
     (void)!write(handle, &code, sizeof code);
 }
 
-namespace {
-
-void openOrStartAfresh()
+static void openOrStartAfresh()
 {
     handle = open(scoreFileName, O_RDWR | O_BINARY);
     if (handle < 0)
         loadNew();
 }
 
-void readRecords()
+static void readRecords()
 {
     for (data &entry : list)
         (void)!read(handle, &entry, sizeof entry);
 }
-
-}  // namespace
 
 void openScores()
 {

@@ -12,8 +12,6 @@
 
 namespace qb {
 
-namespace {
-
 const char highTitle[5][35] = {
     "All-Time High Scores",
     "Most Points For Single Group",
@@ -23,16 +21,13 @@ const char highTitle[5][35] = {
 };
 const int highColor[5] = {215, 213, 173, 179, 208};
 
-const int firstButton = 11, okButton = 16, endButton = 17;
 const int buttonX = 20, buttonY = 440;
 
-void drawButtons()
+static void drawButtons()
 {
     refreshDark();
-    showButton(firstButton, endButton, buttonX, buttonY);
+    showButton(tableRows, helpRows, buttonX, buttonY);
 }
-
-}  // namespace
 
 void high()
 {
@@ -41,12 +36,12 @@ void high()
     position_mouse(110, 460);
     for (;;) {
         show_mouse(screen);
-        int pick = checkMouse(firstButton, endButton, buttonX, buttonY);
-        if (pick == okButton)
+        int pick = checkMouse(tableRows, helpRows, buttonX, buttonY);
+        if (pick == tableOk)
             break;
         show_mouse(NULL);
         drawButtons();
-        highScore(pick - 10);
+        highScore(pick - tableRows + 1);
         showBack(0);
         show_mouse(screen);
     }

@@ -4,14 +4,12 @@
 
 namespace qb {
 
-namespace {
-
 const int nextX[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 const int nextY[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 
 // A highlight pixel that touches black turns black, at once, so later
 // pixels of the scan see it as black too.
-void cleanPixel(BITMAP *bmp, int x, int y)
+static void cleanPixel(BITMAP *bmp, int x, int y)
 {
     if (_getpixel(bmp, x, y) != 215)
         return;
@@ -22,8 +20,6 @@ void cleanPixel(BITMAP *bmp, int x, int y)
         }
     }
 }
-
-}  // namespace
 
 void cleanEdges(BITMAP *bmp)
 {

@@ -40,10 +40,8 @@ placeButton pButton[28] = {
 
 int mouse = 0;
 
-namespace {
 const int bColor[2] = {0, 215};
 const int noButton = 4;
-}  // namespace
 
 void showButton(int start, int end, int xplace, int yplace)
 {

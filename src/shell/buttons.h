@@ -11,6 +11,16 @@ struct placeButton {
 };
 
 extern placeButton pButton[28];  // row 4 is no button
+
+// Each screen's rows lie together in the table, in this order; a range ends
+// where the next begins.
+constexpr int menuRows = 0;     // the sound switch, PLAY, HIGH, HELP, INFO, EXIT
+constexpr int playerRows = 7;   // 1 to 4 players
+constexpr int tableRows = 11;   // the five high-score tables, then OK
+constexpr int tableOk = 16;
+constexpr int helpRows = 17;    // the ten help topics, then OK
+constexpr int helpOk = 27;      // also the information page's one button
+constexpr int rowsEnd = 28;
 extern int mouse;                // 1: the next button drawn is drawn pressed
 
 // Rows start .. end-1, placed at (xplace, yplace), drawn into back.

@@ -11,18 +11,16 @@ namespace qb {
 
 char storybuf[17][60];
 
-namespace {
-
-FILE *fp;  // the help file, open only while a page is read
+static FILE *fp;  // the help file, open only while a page is read
 
 const char helpFile[] = "quohelp.txt";
 const int pageRows = 16;
 const int showColor[9] = {83, 96, 203, 65, 198, 173, 168, 59, 83};
 
-const int okRow = 27;
+// Sections 0 and 1 are never shown and 2 is the information page; the
+// topics have the sections after it, in the order of their buttons.
+const int firstTopicSection = 3;
 const int helpX = 20, helpY = 420;
-
-}  // namespace
 
 void readPage(int k)
 {
@@ -82,8 +80,8 @@ void showHelp(int moveColor)
 void help(int b)
 {
     refreshDark();
-    int start = b == 0 ? 17 : okRow;
-    showButton(start, 28, helpX, helpY);
+    int start = b == 0 ? helpRows : helpOk;
+    showButton(start, rowsEnd, helpX, helpY);
     showBack(4);
     if (b == 0)
         position_mouse(120, 440);
@@ -94,13 +92,13 @@ void help(int b)
     for (;;) {
         if (k == 0) {
             show_mouse(screen);
-            int pick = checkMouse(start, 28, helpX, helpY);
+            int pick = checkMouse(start, rowsEnd, helpX, helpY);
             show_mouse(NULL);
-            if (pick == okRow) {
+            if (pick == helpOk) {
                 fade_out(4);
                 return;
             }
-            k = pick - 14;
+            k = firstTopicSection + pick - helpRows;
         }
         readPage(k);
         showHelp(k);

@@ -2,6 +2,7 @@
 
 #include "shell/menu.h"
 #include "shell/startup.h"
+#include "shell/title.h"
 
 int main()
 {

@@ -14,9 +14,8 @@
 
 namespace qb {
 
-namespace {
-
-const int soundRow = 0, playRow = 1, highRow = 2, helpRow = 3, infoRow = 5, exitRow = 6;
+const int soundRow = menuRows, playRow = menuRows + 1, highRow = menuRows + 2,
+          helpRow = menuRows + 3, infoRow = menuRows + 5, exitRow = menuRows + 6;
 const int menuX = 190, menuY = 259;
 const int pickX = 140, pickY = 390;
 
@@ -28,13 +27,11 @@ const char pickText[4][40] = {
 };
 const int pColor[2] = {215, 35};
 
-void setSwitch(const char *text, int face)
+static void setSwitch(const char *text, int face)
 {
     std::snprintf(pButton[soundRow].text, sizeof pButton[soundRow].text, "%s", text);
     pButton[soundRow].face = face;
 }
-
-}  // namespace
 
 void menu()
 {
@@ -44,7 +41,7 @@ void menu()
     for (;;) {
         refreshLight();
         blit(playBox, back, 0, 0, 33, 33, 414, 414);
-        showButton(0, 7, menuX, menuY);
+        showButton(menuRows, playerRows, menuX, menuY);
         textout_centre(back, gameFont(0), "Please click on", 240, 120, 215);
         textout_centre(back, gameFont(0), "a menu item.", 240, 160, 215);
         showBack(a);
@@ -52,7 +49,7 @@ void menu()
 
         position_mouse(280, 279);
         show_mouse(screen);
-        int pick = checkMouse(0, 7, menuX, menuY);
+        int pick = checkMouse(menuRows, playerRows, menuX, menuY);
         show_mouse(NULL);
 
         // The sound switch keeps the menu and its music; PLAY goes straight
@@ -99,17 +96,17 @@ void menu()
 void playerPick()
 {
     wipeScreen();
-    showButton(7, 11, pickX, pickY);
+    showButton(playerRows, tableRows, pickX, pickY);
     for (int r = 0; r < 4; r++)
         textout_centre(back, gameFont(1), pickText[r], 240, 70 + 40 * r, pColor[r / 2]);
     showBack(0);
 
     position_mouse(175, 420);
     show_mouse(screen);
-    int pick = checkMouse(7, 11, pickX, pickY);
+    int pick = checkMouse(playerRows, tableRows, pickX, pickY);
     show_mouse(NULL);
 
-    multi = pick - 6;
+    multi = pick - playerRows + 1;
     for (int p = 1; p <= multi; p++)
         inGame[p] = 1;
 }

@@ -1,11 +1,9 @@
-// The title screen, the main menu and player selection.
+// The main menu and player selection.
 #ifndef QB_SHELL_MENU_H
 #define QB_SHELL_MENU_H
 
 namespace qb {
 
-void showTitle();
-void startUp();     // the title with the sound and joystick status
 void menu();        // never returns: EXIT ends the program
 void playerPick();  // sets multi and inGame
 

@@ -14,6 +14,7 @@ void inc_ynew()
 }
 void inc_ynew_end() {}
 
+// The tables' types are the file's own (types cannot be static).
 namespace {
 
 struct picture {
@@ -44,7 +45,9 @@ const sound sounds[] = {
     {&drop, "qbdrop.wav"},
 };
 
-[[noreturn]] void giveUp(const char *what)
+}  // namespace
+
+[[noreturn]] static void giveUp(const char *what)
 {
     if (allegro_error[0])
         std::printf("Quorbil v3.0 cannot start: %s (%s).\n", what, allegro_error);
@@ -53,16 +56,10 @@ const sound sounds[] = {
     std::exit(1);
 }
 
-}  // namespace
-
 int main()
 {
-    // Names and help lines are plain 8-bit text, one byte one character.
-    set_uformat(U_ASCII);
-
     if (allegro_init() != 0)
         giveUp("no graphical display could be opened");
-    restoreQuitSignals();
     install_keyboard();
     install_timer();
 
@@ -76,8 +73,7 @@ int main()
 
     joyStick = initialise_joystick();
 
-    if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) != 0 &&
-        set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0)
+    if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) != 0)
         giveUp("the 640x480 256-colour display could not be set");
 
     _go32_dpmi_lock_data((void *)&ynew, sizeof(ynew));

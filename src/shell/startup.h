@@ -4,9 +4,10 @@
 
 namespace qb {
 
-// Starts everything: library, devices, display, tick counter, resources and
-// sound, and returns 0 with all of it loaded for the title screen and the
-// menu that follow. A start-up failure ends the process here.
+// The game's start-up, called by the program's entry: library, devices,
+// display, tick counter, resources and sound, and returns 0 with all of it
+// loaded for the title screen and the menu that follow. A start-up failure
+// ends the process here.
 int main();
 
 // The 100 Hz timer callback and the marker of where its code ends.

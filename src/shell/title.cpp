@@ -1,7 +1,8 @@
+#include "shell/title.h"
+
 #include <allegro.h>
 
 #include "shell/backgrounds.h"
-#include "shell/menu.h"
 #include "shell/present.h"
 #include "state/state.h"
 

@@ -1,0 +1,42 @@
+# Installed like a packaged game: the program, its data, a launcher that runs
+# it in the player's own directory, a menu entry with icon and software-centre
+# listing, a man page, and the copyright and changelog.  The same rules fill
+# the Debian package (dist/package.cmake).
+include(GNUInstallDirs)
+
+# The reverse-DNS name the menu entry and the software-centre listing share.
+set(QB_APP_ID org.quorbil.Quorbil)
+
+set(QB_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quorbil)
+set(QB_GAME_BINARY ${CMAKE_INSTALL_LIBEXECDIR}/quorbil/quorbil)
+set(QB_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quorbil)
+set(QB_DIST ${CMAKE_CURRENT_LIST_DIR})
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+configure_file(${QB_DIST}/quorbil.in ${CMAKE_BINARY_DIR}/launcher/quorbil @ONLY)
+
+# The man page and the changelog go compressed, at the highest level and
+# without a time stamp, so the same sources always give the same bytes.
+set(QB_GZIPPED)
+foreach(doc quorbil.6 changelog)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/dist/${doc}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dist
+    COMMAND gzip -9n -c ${QB_DIST}/${doc} > ${CMAKE_BINARY_DIR}/dist/${doc}.gz
+    DEPENDS ${QB_DIST}/${doc}
+    VERBATIM)
+  list(APPEND QB_GZIPPED ${CMAKE_BINARY_DIR}/dist/${doc}.gz)
+endforeach()
+add_custom_target(quorbil_docs ALL DEPENDS ${QB_GZIPPED})
+
+install(TARGETS quorbil RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quorbil)
+# fonts-LICENSE travels as part of the copyright file instead.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${QB_DATA_DIR}
+        PATTERN "quoscore.dat" EXCLUDE
+        PATTERN "fonts-LICENSE" EXCLUDE)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/quorbil DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${QB_DIST}/${QB_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${QB_DIST}/${QB_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${QB_DIST}/quorbil.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+install(FILES ${CMAKE_BINARY_DIR}/dist/quorbil.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${QB_DIST}/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz DESTINATION ${QB_DOC_DIR})

@@ -1,0 +1,3 @@
+// refused: scores/tables\.h
+// The floor of the shell draws boxes and buttons; it knows no high scores.
+#include "scores/tables.h"
