@@ -34,6 +34,8 @@ import measure  # noqa: E402
 # clear until the top fills: a game that ends with points.
 LATIN = "1,0,1,1,1,2,1,1,1,2,1,0,1,2,1,0,1,1"
 POINTS_THEN_LATIN = ",".join(["1,0"] * 18 + [LATIN] * 12)
+# A caption of the score panel, drawn at every turn.
+PANEL = "Last Score"
 
 
 class Dismissals(measure.Run):
@@ -45,13 +47,18 @@ class Dismissals(measure.Run):
         self.observer = self.observer + ":" + random_preload
         super().start_game()
 
-    def dismiss(self):
-        """PLAY, one player, Enter at the round message, Esc at the first block."""
-        self.menu_to_first_block()
+    def enter_round(self):
+        """Enter held 0.1 s at the round message, until the score panel of
+        the round's first turn shows."""
         time.sleep(0.3)
-        blocks = self.ev.blocks
-        self.until(lambda: self.press("Return", 0.1), lambda: self.ev.blocks > blocks,
-                   "first block after Enter")
+        seq = self.ev.seq
+        self.until(lambda: self.press("Return", 0.1),
+                   lambda: self.ev.text_since(seq, PANEL), "first turn after Enter")
+
+    def dismiss(self):
+        """PLAY, one player, Enter at the round message, Esc at the first turn."""
+        self.menu_to_first_block()
+        self.enter_round()
         seq = self.ev.seq
         self.until(lambda: self.press("Escape"), lambda: self.ev.text_since(seq, measure.MENU),
                    "menu after Esc", timeout=5)
@@ -60,7 +67,7 @@ class Dismissals(measure.Run):
     def name_game(self, name):
         """A game with points to its end; the name typed must reach the file."""
         self.menu_to_first_block()
-        self.start_round()
+        self.enter_round()
         self.xdo("keydown", "Down")
         seq = self.ev.seq
         try:

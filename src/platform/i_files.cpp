@@ -189,7 +189,8 @@ bool unpack(const unsigned char *in, std::size_t size, std::vector<unsigned char
 
 // A font in the range layout, as the library's read_font takes it: ranges
 // of glyphs, all one-bit or all 8-bit (a mix would be drawn with the wrong
-// routines), each range a first and last character and that many glyphs.
+// routines), each range a first and last character and that many glyphs,
+// every one-bit glyph at least a pixel wide.
 // The older fixed and proportional layouts are not ours and not taken.
 bool fontAddsUp(Reader &in)
 {
@@ -211,6 +212,10 @@ bool fontAddsUp(Reader &in)
             return false;
         for (int64_t glyph = begin; glyph <= end && in.ok(); glyph++) {
             uint64_t w = static_cast<uint64_t>(in.mw()), h = static_cast<uint64_t>(in.mw());
+            // The library draws a one-bit glyph pixel by pixel until it
+            // has drawn its width, so one of no width runs off the screen.
+            if (kind == 1 && w == 0)
+                return false;
             in.skip(kind == 1 ? (w + 7) / 8 * h : w * h);
         }
     }
