@@ -20,7 +20,7 @@ int open(const char *path, int flags, int mode)
     int fd = ::open(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
     if (fd < 0)
         return -1;
-    struct stat st;
+    struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
