@@ -48,9 +48,11 @@ bool showsHelpTopics(const Screen &s)
 bool menuShown(const Screen &s) { return qbtest::showsMenu(s); }
 
 // No frame of the sound switch's redraw may be faded: PLAY keeps its face.
+// The switch is pressed for 40 ms only, as a quick player's click: the menu
+// looks at the button often enough not to miss it.
 bool switchWithoutFade(Game &g, int before, int after)
 {
-    g.click(qbtest::soundX, qbtest::soundY);
+    g.shortClick(qbtest::soundX, qbtest::soundY, 40);
     bool switched = false;
     for (int shot = 0; shot < 30 && !switched; shot++) {
         Screen s = g.screenIndices();
@@ -117,8 +119,8 @@ TEST(MenuWalk, FromTheTitleThroughEveryScreenToExit)
     g.click(610, 465);
     ASSERT_TRUE(qbtest::waitForFadedIn(g, menuShown, 4000));
 
-    // HIGH and back with its OK.
-    g.click(qbtest::highX, qbtest::highY);
+    // HIGH with a short press too, and back with OK.
+    g.shortClick(qbtest::highX, qbtest::highY, 40);
     ASSERT_TRUE(qbtest::waitForFadedIn(g, [](const Screen &s) {
         return s[444 * 640 + 24] == 23 && s[444 * 640 + 574] == 96;
     }, 4000));

@@ -1,0 +1,94 @@
+// The real game under Xvfb, left alone where it waits for the player: the
+// main menu, a block falling untouched, the pause. Each wait must leave the
+// processor to the rest of the machine. The bound is loose on purpose (a
+// quarter of one core, where a loop that looks at the input without a rest
+// takes a whole core), so a busy machine cannot make it fail; the real
+// figures come from the measurement in bench/realgame.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "headless.h"
+#include "shellscreens.h"
+#include "state/state.h"
+#include "xgame.h"
+
+namespace {
+
+using qbtest::Game;
+using qbtest::Screen;
+
+const double quarterCore = 0.25;
+const int windowMs = 2000;
+
+// Share of one core the game uses while the test sleeps for windowMs.
+double coreShareOverWindow(Game &g)
+{
+    double before = g.cpuSeconds();
+    qbtest::sleepMs(windowMs);
+    double after = g.cpuSeconds();
+    if (before < 0 || after < 0)
+        return -1;
+    return (after - before) / (windowMs / 1000.0);
+}
+
+using qbtest::pauseCover;
+
+bool menuShown(Game &g, int timeoutMs)
+{
+    return qbtest::waitForFadedIn(g, [](const Screen &s) { return qbtest::showsMenu(s); }, timeoutMs);
+}
+
+TEST(Waiting, LeavesTheProcessorAloneAtTheMenuWhileABlockFallsAndInThePause)
+{
+    qbtest::headless();  // the palette and the pause picture, to read the screen
+    ASSERT_NE(qb::paused, nullptr);
+    qbtest::XServer x;
+    ASSERT_TRUE(x.ok());
+    Game g(qbtest::gameDirWithout(), x.display());
+    ASSERT_TRUE(menuShown(g, 25000)) << "no main menu";
+
+    double menu = coreShareOverWindow(g);
+    EXPECT_GE(menu, 0) << "the game ended at the menu";
+    EXPECT_LT(menu, quarterCore) << "at the main menu";
+
+    g.click(qbtest::playX, qbtest::playY);
+    ASSERT_TRUE(qbtest::waitForFadedIn(g, [](const Screen &s) {
+        return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83;
+    }, 5000)) << "no player selection";
+    g.click(165, 415);
+    ASSERT_TRUE(g.waitForIndex(110, 345, 189, 5000)) << "no round message";
+    g.key("Return");
+    ASSERT_TRUE(g.waitForIndex(110, 345, 72, 3000)) << "Enter did not close the message";
+    qbtest::sleepMs(700);  // the message's own half second, then the first block
+
+    // Round 1: a row every half second, so the block is still on its way
+    // down at the end of the window.
+    double falling = coreShareOverWindow(g);
+    EXPECT_GE(falling, 0) << "the game ended while a block fell";
+    EXPECT_LT(falling, quarterCore) << "while a block falls untouched";
+
+    g.key("Return", 60);
+    bool covered = false;
+    for (int shot = 0; shot < 40 && !covered; shot++)
+        covered = pauseCover(g.screenIndices()) > 0.9;
+    ASSERT_TRUE(covered) << "no pause";
+    double paused = coreShareOverWindow(g);
+    EXPECT_GE(paused, 0) << "the game ended in the pause";
+    EXPECT_LT(paused, quarterCore) << "in the pause";
+    EXPECT_GT(pauseCover(g.screenIndices()), 0.9) << "the pause ended by itself";
+    std::printf("share of a core: menu %.3f, block falling %.3f, pause %.3f\n", menu, falling, paused);
+
+    g.key("Return", 60);
+    bool uncovered = false;
+    for (int shot = 0; shot < 40 && !uncovered; shot++)
+        uncovered = pauseCover(g.screenIndices()) < 0.1;
+    ASSERT_TRUE(uncovered) << "the pause did not end";
+    qbtest::sleepMs(300);  // the pause's last wait, before the drop loop looks again
+    g.key("Escape");
+    ASSERT_TRUE(menuShown(g, 5000)) << "Esc did not lead back to the menu";
+    g.click(qbtest::exitX, qbtest::exitY);
+    EXPECT_EQ(g.wait(5000).status, 97);
+}
+
+}  // namespace
