@@ -103,7 +103,7 @@ class PadGame : public ::testing::Test {
         pad_ = std::make_unique<Pad>(dir_ + "/pad-events");
         game_ = std::make_unique<qbtest::Game>(
             dir_, x_.display(), QB_BINARY,
-            std::vector<std::string>{"LD_PRELOAD=" + std::string(QB_PAD_PRELOAD) + ":" + QB_RANDOM_PRELOAD,
+            std::vector<std::string>{"LD_PRELOAD=" + std::string(QB_PRELOAD_JOYSTICK_DEVICE) + ":" + QB_PRELOAD_SCRIPTED_RANDOM,
                                      "QB_RANDOM=" + cornerBlocks(), "QB_PAD=" + pad_->path()});
     }
 
