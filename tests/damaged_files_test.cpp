@@ -17,19 +17,11 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using qbtest::Bytes;
 
-Bytes dataFile(const std::string &name)
-{
-    std::ifstream in(qbtest::dataDir() + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes dataFile(const std::string &name) { return qbtest::readFile(qbtest::dataDir() + "/" + name); }
 
-void writeFile(const std::string &path, const Bytes &b)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+void writeFile(const std::string &path, const Bytes &b) { qbtest::writeFile(b, path); }
 
 // Where the n-th "FONT" object's type stands in the datafile.
 std::size_t fontAt(const Bytes &b, int n)
@@ -97,7 +89,7 @@ TEST_P(DamagedDatafile, IsRefusedBeforeTheLibraryReadsIt)
     ASSERT_TRUE(addsUp(b));
     GetParam().apply(b);
     EXPECT_FALSE(addsUp(b));
-    std::string path = ::testing::TempDir() + "damaged.dat";
+    std::string path = qbtest::scratchDir("damaged") + "/damaged.dat";
     writeFile(path, b);
     EXPECT_EQ(qb::load_datafile(path.c_str()), nullptr);
 }
@@ -121,7 +113,7 @@ TEST(CutDatafile, EveryCutIsRefusedAndTheWholeFileLoadsItsThreeFonts)
 {
     qbtest::headless();
     Bytes b = dataFile("qbdataf.dat");
-    std::string path = ::testing::TempDir() + "cut.dat";
+    std::string path = qbtest::scratchDir("damaged") + "/cut.dat";
     for (std::size_t cut : cutPoints(b)) {
         ASSERT_LT(cut, b.size());
         Bytes part(b.begin(), b.begin() + static_cast<long>(cut));
@@ -171,7 +163,7 @@ TEST(PackedDatafile, LoadsWhenItUnpacksToAWholeFileAndNotFromTheUnsetWindow)
     Bytes plain = dataFile("qbdataf.dat");
     ASSERT_EQ(plain[8], 0);
     ASSERT_EQ(plain[10], 0);
-    std::string path = ::testing::TempDir() + "packed.dat";
+    std::string path = qbtest::scratchDir("damaged") + "/packed.dat";
 
     Bytes good = packed(plain, 0);
     EXPECT_TRUE(addsUp(good));
@@ -194,7 +186,7 @@ const char *const pictureFiles[] = {"qbackd.bmp", "qback.bmp", "qpause.bmp",
 TEST(CutPicture, EveryPictureIsWholeAndRefusedWhenCutAnywhere)
 {
     qbtest::headless();
-    std::string path = ::testing::TempDir() + "cut.bmp";
+    std::string path = qbtest::scratchDir("damaged") + "/cut.bmp";
     for (const char *name : pictureFiles) {
         Bytes b = dataFile(name);
         ASSERT_GT(b.size(), 1078u) << name;
@@ -265,7 +257,7 @@ TEST(CutPicture, OtherLayoutsAreHeldToTheirRows)
         {"16-bit bit fields", bmp(40, 16, 7, 2, 3, 0)},
         {"OS/2 header, 8-bit", bmp(12, 8, 6, 2, 0, 768)},
     };
-    std::string path = ::testing::TempDir() + "layout.bmp";
+    std::string path = qbtest::scratchDir("damaged") + "/layout.bmp";
     for (const Case &c : cases) {
         EXPECT_TRUE(qb::bmpComplete(c.file.data(), c.file.size())) << c.what;
         writeFile(path, c.file);

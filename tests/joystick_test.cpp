@@ -108,7 +108,7 @@ class PadGame : public ::testing::Test {
     // one player and the round message, started with button 2.
     void startRound(const std::vector<std::string> &padEnv = {})
     {
-        std::vector<std::string> env{"LD_PRELOAD=" + std::string(QB_PAD_PRELOAD) + ":" + QB_RANDOM_PRELOAD,
+        std::vector<std::string> env{"LD_PRELOAD=" + std::string(QB_PRELOAD_JOYSTICK_DEVICE) + ":" + QB_PRELOAD_SCRIPTED_RANDOM,
                                      "QB_RANDOM=" + cornerBlocks(), "QB_PAD=" + pad_->path()};
         env.insert(env.end(), padEnv.begin(), padEnv.end());
         game_ = std::make_unique<qbtest::Game>(dir_, x_.display(), QB_BINARY, env);
