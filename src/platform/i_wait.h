@@ -16,6 +16,11 @@ namespace qb {
 // library saw, and costs next to nothing while nothing happens.
 void waitForInput();
 
+// The library's readkey(), waiting as the game's other waits do: the
+// library's own wait looks at the key buffer every millisecond, twice as
+// often as needed.
+int readkey();
+
 }  // namespace qb
 
 #endif
