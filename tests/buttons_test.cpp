@@ -3,10 +3,9 @@
 
 #include <atomic>
 #include <string>
-#include <chrono>
-#include <thread>
 
 #include "headless.h"
+#include "held_input.h"
 #include "shell/buttons.h"
 #include "shell/xbutton.h"
 #include "state/state.h"
@@ -124,19 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(i.param.y);
     });
 
-// Plays a mouse for checkMouse from another thread.
-struct FakeMouse {
-    static void press(int x, int y, int holdMs)
-    {
-        mouse_x = x;
-        mouse_y = y;
-        mouse_b = 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-        mouse_b = 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-};
-
 TEST(CheckMouse, IgnoresOutlinesAndReturnsAfterTheRelease)
 {
     qbtest::headless();
@@ -146,21 +132,21 @@ TEST(CheckMouse, IgnoresOutlinesAndReturnsAfterTheRelease)
     qb::showButton(0, 7, 190, 259);
 
     std::atomic<bool> released{false};
-    std::thread hand([&] {
-        FakeMouse::press(240, 289, 60);   // the line PLAY and HIGH share
-        FakeMouse::press(100, 100, 60);   // no button at all
-        mouse_x = 150;                    // pressed outside, then slid onto HIGH
+    qbtest::PlayerThread hand([&](qbtest::PlayerThread &p) {
+        p.press(240, 289);  // the line PLAY and HIGH share
+        p.press(100, 100);  // no button at all
+        mouse_x = 150;      // pressed outside, then slid onto HIGH
         mouse_y = 300;
         mouse_b = 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        qbtest::sleepMs(40);
         mouse_x = 240;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        qbtest::sleepMs(100);
         released = true;
         mouse_b = 0;
     });
     int pick = qb::checkMouse(0, 7, 190, 259);
     bool afterRelease = released;
-    hand.join();
+    hand.finished();
 
     EXPECT_EQ(pick, 2);
     EXPECT_TRUE(afterRelease);

@@ -13,6 +13,7 @@
 #include "game/flow.h"
 #include "headless.h"
 #include "held_input.h"
+#include "scratch.h"
 #include "scripted_random.h"
 #include "state/state.h"
 
@@ -108,17 +109,15 @@ std::vector<Seat> seats;
 
 // In a scratch directory, so a high-score file written is seen and the
 // source tree stays clean.
-class Game : public ::testing::Test {
+class Game : public qbtest::InScratchDir {
   protected:
+    Game() : InScratchDir("game") {}
     void SetUp() override
     {
         qbtest::headless();
         qbtest::releaseAll();
         seats.clear();
-        char tmpl[] = "/tmp/quorbil-game-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        old_ = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        InScratchDir::SetUp();
         set_palette(qb::the_palette);
         qb::ynew = 1000;
 
@@ -136,11 +135,7 @@ class Game : public ::testing::Test {
     {
         qbtest::releaseAll();
         qbtest::scriptRandom(nullptr);
-        unlink("quoscore.dat");
-        if (chdir(old_) != 0)
-            std::abort();
-        rmdir(dir_.c_str());
-        std::free(old_);
+        InScratchDir::TearDown();
     }
     // The blocks of each turn of a player: the n-th reseeding starts blocks(n).
     void blocks(std::vector<long> (*forSeat)(int))
@@ -157,8 +152,6 @@ class Game : public ::testing::Test {
         struct stat st;
         return stat("quoscore.dat", &st) == 0;
     }
-    std::string dir_;
-    char *old_ = nullptr;
 };
 
 TEST_F(Game, OnePlayerOutInTheFirstRoundThenOneEmptyPass)
@@ -168,7 +161,9 @@ TEST_F(Game, OnePlayerOutInTheFirstRoundThenOneEmptyPass)
     key[KEY_DOWN] = 1;   // every block straight down
     key[KEY_ENTER] = 1;  // every round message closed at once
 
+    qbtest::Watchdog guard(20000);
     qb::play();
+    guard.finished();
     qbtest::releaseAll();
 
     EXPECT_EQ(seats, (std::vector<Seat>{{1, 1, 1, 1}, {1, 0, 1, 2}}));

@@ -13,31 +13,21 @@
 #include <vector>
 
 #include "headless.h"
+#include "scratch.h"
 #include "shell/help.h"
 #include "state/state.h"
 
 namespace {
 
 // A scratch working directory holding (or lacking) quohelp.txt.
-class HelpFile : public ::testing::Test {
+class HelpFile : public qbtest::InScratchDir {
   protected:
+    HelpFile() : InScratchDir("help") {}
     void SetUp() override
     {
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        home_ = here;
-        char tmpl[] = "/tmp/quorbil-help-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        InScratchDir::SetUp();
         // Leftovers of an earlier page must never show through.
         std::memset(qb::storybuf, 'x', sizeof qb::storybuf);
-    }
-    void TearDown() override
-    {
-        std::remove((dir_ + "/quohelp.txt").c_str());
-        ASSERT_EQ(chdir(home_.c_str()), 0);
-        rmdir(dir_.c_str());
     }
     static void write(const std::string &text)
     {
@@ -54,8 +44,6 @@ class HelpFile : public ::testing::Test {
         return out;
     }
     static std::vector<std::string> emptyPage() { return std::vector<std::string>(16, ""); }
-
-    std::string home_, dir_;
 };
 
 // Sections 0 to 4, each line naming its section.

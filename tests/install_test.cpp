@@ -31,8 +31,7 @@ class Installed : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/quorbil-prefix-XXXXXX";
-        prefix = mkdtemp(tmpl);
+        prefix = qbtest::scratchDir("prefix");
         std::string cmd = "cmake --install " + std::string(QB_BUILD_DIR) + " --prefix " + prefix +
                           " >/dev/null";
         installed = std::system(cmd.c_str()) == 0;
@@ -64,8 +63,7 @@ TEST_F(Installed, LauncherRunsTheGameInThePlayersOwnDirectory)
     ASSERT_TRUE(installed);
     qbtest::XServer x;
     ASSERT_TRUE(x.ok());
-    char tmpl[] = "/tmp/quorbil-home-XXXXXX";
-    std::string home = mkdtemp(tmpl);
+    std::string home = qbtest::scratchDir("home");
 
     qbtest::Game game(home, x.display(), prefix + "/bin/quorbil",
                       {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data"});
@@ -85,8 +83,12 @@ TEST_F(Installed, LauncherRunsTheGameInThePlayersOwnDirectory)
         return s[444 * 640 + 24] == 23 && s[444 * 640 + 574] == 96;
     }, 5000));
     game.click(70, 455);  // "High"
-    qbtest::sleepMs(800);
-    EXPECT_TRUE(isFile(own + "/quoscore.dat"));
+    EXPECT_TRUE(qbtest::waitUntil([&] { return isFile(own + "/quoscore.dat"); }, 5000));
+    // The all-time table's title in 215 above the rows, and the screen
+    // waiting for the next click.
+    ASSERT_TRUE(qbtest::waitForScreen(game, [](const qbtest::Screen &s) {
+        return qbtest::countIndex(s, 100, 0, 540, 30, 215) > 50;
+    }, 5000));
     EXPECT_FALSE(isFile(prefix + "/share/quorbil/quoscore.dat"));
     game.click(595, 455);  // OK
     ASSERT_TRUE(qbtest::waitForFadedIn(game, menu, 5000));

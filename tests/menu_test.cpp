@@ -1,32 +1,18 @@
 // The main menu and player selection, run headless with a hand on the mouse.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <set>
-#include <thread>
 
 #include "headless.h"
+#include "held_input.h"
 #include "spans.h"
 #include "shell/buttons.h"
 #include "shell/menu.h"
 #include "state/state.h"
 
 namespace {
-
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// A press and release at (x, y), once the screen under test waits for it.
-void press(int x, int y)
-{
-    sleepMs(60);
-    mouse_x = x;
-    mouse_y = y;
-    mouse_b = 1;
-    sleepMs(60);
-    mouse_b = 0;
-}
 
 class PlayerPick : public ::testing::TestWithParam<int> {};
 
@@ -39,10 +25,14 @@ TEST_P(PlayerPick, SetsThePlayersOfTheGameAndTouchesNoOthers)
     for (int &p : qb::inGame)
         p = 7;
     clear_to_color(qb::back, 250);
+    clear_to_color(screen, 250);
 
-    std::thread hand(press, 140 + 50 * (players - 1) + 25, 415);
+    qbtest::PlayerThread hand([players](qbtest::PlayerThread &p) {
+        p.waitFor([] { return qbtest::at(screen, 144, 394) == 83; });
+        p.press(140 + 50 * (players - 1) + 25, 415);
+    });
     qb::playerPick();
-    hand.join();
+    hand.finished();
 
     EXPECT_EQ(qb::multi, players);
     for (int p = 0; p < 5; p++)
@@ -71,18 +61,18 @@ void switchTwiceThenExit()
     qb::start1 = create_sample(8, 0, 11025, 2000);
     qb::soundCard = qb::install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL);
     mouse_b = 0;
-    std::thread hand([] {
+    // The menu ends the program itself: the hand is never joined.
+    qbtest::PlayerThread hand([](qbtest::PlayerThread &p) {
         for (int n = 0; n < 2; n++) {
-            press(240, 55);
-            sleepMs(100);
+            qbtest::sleepMs(60);
+            p.press(240, 55);
+            qbtest::sleepMs(100);
             std::fprintf(stderr, "[%s %d %d]", qb::pButton[0].text, qb::pButton[0].face,
                          qbtest::at(screen, 184, 44));
         }
-        press(240, 424);
-        sleepMs(2000);
-        std::fprintf(stderr, "EXIT did not end the program");
+        qbtest::sleepMs(60);
+        p.press(240, 424);
     });
-    hand.detach();
     qb::menu();
 }
 

@@ -67,8 +67,7 @@ class Package : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/quorbil-package-XXXXXX";
-        scratch = mkdtemp(tmpl);
+        scratch = qbtest::scratchDir("package");
         Ran packed = run("cpack -G DEB --config '" + std::string(QB_BUILD_DIR) +
                          "/CPackConfig.cmake' -B '" + scratch + "'");
         packLog = packed.output;
@@ -78,7 +77,6 @@ class Package : public ::testing::Test {
         root = scratch + "/root";
         unpacked = run("dpkg -x '" + deb + "' '" + root + "'").status == 0;
     }
-    static void TearDownTestSuite() { run("rm -rf '" + scratch + "'"); }
 
     static std::string field(const std::string &name)
     {

@@ -12,6 +12,7 @@
 #include "game/panels.h"
 #include "headless.h"
 #include "held_input.h"
+#include "scratch.h"
 #include "shell/xbutton.h"
 #include "state/state.h"
 
@@ -82,7 +83,9 @@ TEST_P(Message, ShowsTheSevenLinesOverItsBoxes)
                        l.colour);
 
     key[KEY_ENTER] = 1;  // held already: the message closes at once
+    qbtest::Watchdog guard(10000);  // held input ends it, or the test fails
     qb::message();
+    guard.finished();
     key[KEY_ENTER] = 0;
 
     EXPECT_TRUE(sameArea(screen, expected, 0, 0, 639, 479));
@@ -121,35 +124,23 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MessageCloser, ::testing::ValuesIn(qbtest::clos
 
 // ---------------------------------------------------------------- loser
 
-class Loser : public ::testing::Test {
+class Loser : public qbtest::InScratchDir {
   protected:
+    Loser() : InScratchDir("loser") {}
     void SetUp() override
     {
         qbtest::headless();
         qbtest::releaseAll();
-        char tmpl[] = "/tmp/quorbil-loser-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        old_ = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        InScratchDir::SetUp();
         qb::player = 3;
         std::strcpy(qb::playName[3], "Tess");  // named already: no name prompt
         clear_to_color(qb::back, 250);
-    }
-    void TearDown() override
-    {
-        unlink("quoscore.dat");
-        if (chdir(old_) != 0)
-            std::abort();
-        rmdir(dir_.c_str());
-        std::free(old_);
     }
     bool scoreFileWritten()
     {
         struct stat st;
         return stat("quoscore.dat", &st) == 0 && st.st_size == 3004;
     }
-    std::string dir_;
-    char *old_ = nullptr;
 };
 
 TEST_F(Loser, ShowsItsPanelAndSkipsTheTablesForNoPoints)

@@ -42,14 +42,8 @@ std::string pointsThenLatin()
     return s;
 }
 
-// Same colour on the screen: palette entries may repeat a colour.
-bool same(int index, int want)
-{
-    if (index < 0)
-        return false;
-    const RGB &a = qb::the_palette[index], &b = qb::the_palette[want];
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
+using qbtest::sameColour;
+using qbtest::Screen;
 
 std::string fileBytes(const std::string &path)
 {
@@ -59,22 +53,17 @@ std::string fileBytes(const std::string &path)
     return in ? s.str() : std::string("(none)");
 }
 
-struct Screen {
-    std::vector<int> px;
-    int at(int x, int y) const { return px[y * 640 + x]; }
-    // Colour of field cell (column i, row j), read at its centre.
-    int cell(int i, int j) const { return at(51 + 20 * i, 51 + 20 * j); }
-    // Share of the sample points of the field that show the pause picture.
-    double pauseCover(int fromStrip, int toStrip) const
-    {
-        int hits = 0, all = 0;
-        for (int k = fromStrip; k <= toStrip; k++)
-            for (int y = 1; y < 40; y += 6)
-                for (int x = 1; x < 400; x += 11, all++)
-                    hits += same(at(40 + x, 40 + 40 * k + y), getpixel(qb::paused, x, y));
-        return double(hits) / all;
-    }
-};
+using qbtest::pauseCover;
+
+// The left edge of the current player's score frame (index 215) on the
+// score panel, which moves left as the score grows; 640 when none.
+int scoreFrameLeft(const Screen &s)
+{
+    for (int x = 464; x < 609; x++)
+        if (sameColour(s.at(x, 40), 215))
+            return x;
+    return 640;
+}
 
 // The falling block: its column and top row, found as the 3x3 area of
 // squares that holds the most cells of the Latin pattern. -1 when none.
@@ -91,7 +80,7 @@ Where findLatinBlock(const Screen &s)
             int hits = 0;
             for (int c = 0; c < 3; c++)
                 for (int r = 0; r < 3; r++)
-                    hits += same(s.cell(x + c, y + r), qb::color[1 + (c + r) % 3]);
+                    hits += sameColour(s.cell(x + c, y + r), qb::color[1 + (c + r) % 3]);
             if (hits > bestHits) {
                 bestHits = hits;
                 best = {x, y};
@@ -124,7 +113,7 @@ class Played : public ::testing::Test {
         return qbtest::waitForFadedIn(*game_, [](const qbtest::Screen &s) { return qbtest::showsMenu(s); },
                                       timeoutMs);
     }
-    Screen shot() { return Screen{game_->screenIndices()}; }
+    Screen shot() { return game_->screenIndices(); }
     // PLAY, one player, and the round message of player 1.
     void playOne()
     {
@@ -224,7 +213,7 @@ TEST_F(Played, ARoundUntilTheTopFills)
     game_->key("space");
     game_->key("Escape");
     qbtest::sleepMs(300);
-    EXPECT_TRUE(same(shot().at(110, 345), 189)) << "closed by the left button, Space or Esc";
+    EXPECT_TRUE(sameColour(shot().at(110, 345), 189)) << "closed by the left button, Space or Esc";
     game_->click(300, 300, 3);
     ASSERT_TRUE(game_->waitForIndex(110, 345, 72, 3000)) << "the right button did not close it";
 
@@ -276,19 +265,19 @@ TEST_F(Played, ARoundUntilTheTopFills)
     // strip each 100 ms, so the far end is still as it was when the first
     // strip has changed.
     game_->key("Return", 60);
-    Screen half = shotWhen([](const Screen &s) { return s.pauseCover(0, 0) > 0.9; }, 3000);
-    EXPECT_GT(half.pauseCover(0, 0), 0.9) << "the top strip is not drawn";
-    EXPECT_LT(shot().pauseCover(9, 9), 0.5) << "the bottom strip is drawn with the top one";
-    Screen covered = shotWhen([](const Screen &s) { return s.pauseCover(0, 9) > 0.9; }, 3000);
-    EXPECT_GT(covered.pauseCover(0, 9), 0.9) << "the field is not covered";
+    Screen half = shotWhen([](const Screen &s) { return pauseCover(s, 0, 0) > 0.9; }, 3000);
+    EXPECT_GT(pauseCover(half, 0, 0), 0.9) << "the top strip is not drawn";
+    EXPECT_LT(pauseCover(shot(), 9, 9), 0.5) << "the bottom strip is drawn with the top one";
+    Screen covered = shotWhen([](const Screen &s) { return pauseCover(s, 0, 9) > 0.9; }, 3000);
+    EXPECT_GT(pauseCover(covered, 0, 9), 0.9) << "the field is not covered";
     qbtest::sleepMs(500);
-    EXPECT_GT(shot().pauseCover(0, 9), 0.9) << "the pause ended by itself";
+    EXPECT_GT(pauseCover(shot(), 0, 9), 0.9) << "the pause ended by itself";
     game_->key("Return", 60);
-    half = shotWhen([](const Screen &s) { return s.pauseCover(9, 9) < 0.5; }, 3000);
-    EXPECT_LT(half.pauseCover(9, 9), 0.5) << "the bottom strip is not taken away";
-    EXPECT_GT(shot().pauseCover(0, 0), 0.9) << "the top strip is taken away with the bottom one";
-    Screen back = shotWhen([](const Screen &s) { return s.pauseCover(0, 0) < 0.3; }, 3000);
-    EXPECT_LT(back.pauseCover(0, 9), 0.3) << "the field is not uncovered";
+    half = shotWhen([](const Screen &s) { return pauseCover(s, 9, 9) < 0.5; }, 3000);
+    EXPECT_LT(pauseCover(half, 9, 9), 0.5) << "the bottom strip is not taken away";
+    EXPECT_GT(pauseCover(shot(), 0, 0), 0.9) << "the top strip is taken away with the bottom one";
+    Screen back = shotWhen([](const Screen &s) { return pauseCover(s, 0, 0) < 0.3; }, 3000);
+    EXPECT_LT(pauseCover(back, 0, 9), 0.3) << "the field is not uncovered";
     Where resumed = findLatinBlock(back);
     EXPECT_EQ(resumed.x, 8) << "the block is not where it was";
 
@@ -313,7 +302,7 @@ TEST_F(Played, ARoundUntilTheTopFills)
     ASSERT_TRUE(loserShown(20000)) << "no end-of-game panel";
     auto shown = Clock::now();
     game_->keyUp("Down");
-    while (same(shot().at(90, 190), 189) && Clock::now() - shown < std::chrono::seconds(8))
+    while (sameColour(shot().at(90, 190), 189) && Clock::now() - shown < std::chrono::seconds(8))
         qbtest::sleepMs(50);
     double seconds = std::chrono::duration<double>(Clock::now() - shown).count();
     EXPECT_GE(seconds, 2.7);
@@ -332,19 +321,17 @@ TEST_F(Played, EscLeavesForTheMenuWithoutAHighScore)
 
     // Blocks of one colour clear as they land: points on the panel.
     game_->key("Down", 2500);
-    qbtest::sleepMs(1500);  // the last clear's flash
-    Screen s = shot();
-    int frameLeft = 640;
-    for (int x = 464; x < 609; x++)
-        if (same(s.at(x, 40), 215)) {
-            frameLeft = x;
-            break;
-        }
-    EXPECT_LT(frameLeft, 592 - text_length(qb::gameFont(1), "00")) << "no points scored";
+    const int twoDigits = 592 - text_length(qb::gameFont(1), "00");
+    Screen s = shotWhen([&](const Screen &look) { return scoreFrameLeft(look) < twoDigits; }, 5000);
+    EXPECT_LT(scoreFrameLeft(s), twoDigits) << "no points scored";
 
-    game_->key("Escape");
-    EXPECT_TRUE(menuShown(5000)) << "not back at the menu";
-    EXPECT_FALSE(same(shot().at(70, 110), qb::color[1])) << "asked for a name";
+    // Esc held until the menu shows: a clear's flash still running when it
+    // goes down does not look at the keys.
+    game_->keyDown("Escape");
+    bool backAtMenu = menuShown(6000);
+    game_->keyUp("Escape");
+    EXPECT_TRUE(backAtMenu) << "not back at the menu";
+    EXPECT_FALSE(sameColour(shot().at(70, 110), qb::color[1])) << "asked for a name";
     EXPECT_EQ(fileBytes(dir_ + "/quoscore.dat"), scoresBefore);
 }
 

@@ -9,6 +9,7 @@
 
 #include "game/elimination.h"
 #include "game/field.h"
+#include "game/flow.h"
 #include "headless.h"
 #include "state/state.h"
 
@@ -146,15 +147,12 @@ TEST(Soak, RandomPlayKeepsTheFieldAndTheScoresSound)
 
     int turns = 0, clears = 0;
     for (int numRound = 1; numRound <= 800; numRound++) {
-        qb::round = (numRound - 1) % 4 + 1;
-        qb::level = (numRound + 3) / 4;
-        qb::colNum = qb::round + 2;
-        qb::minLine = qb::round == 4 ? 8 : 2 * qb::level + 6;
+        qb::roundSettings(numRound);
         if (qb::minLine > 12)
             qb::minLine = 8 + numRound % 5;  // keep rounds long enough to clear
         qb::player = (numRound - 1) % 4 + 1;
         qb::inGame[qb::player] = 1;
-        qb::squares = qb::round == 4 ? 100 : 10 * qb::level + 90;
+        qb::roundQuota();
         qb::wipeScreen();
 
         for (int turn = 0; turn < 400; turn++, turns++) {

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <set>
-#include <thread>
 
 #include "headless.h"
+#include "held_input.h"
 #include "spans.h"
 #include "scoredir.h"
 #include "scores/category.h"
@@ -192,27 +190,6 @@ TEST_F(Tables, AHostileFileIsShownWithoutOverflow)
 
 // ---- the screen with its buttons, driven by a mouse from another thread
 
-void clickAt(int x, int y)
-{
-    position_mouse(x, y);
-    mouse_x = x;
-    mouse_y = y;
-    mouse_b = 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    mouse_b = 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-}
-
-bool waitFor(const std::function<bool()> &ready)
-{
-    for (int k = 0; k < 300; k++) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST_F(Tables, TheScreenStartsWithButtonsOnlyAndEachButtonRedrawsItWhole)
 {
     qbtest::setEntry(records_[0], allTime, "Ann", 500, today);
@@ -233,17 +210,17 @@ TEST_F(Tables, TheScreenStartsWithButtonsOnlyAndEachButtonRedrawsItWhole)
     mouse_b = 0;
 
     std::atomic<bool> onlyButtons{false}, allTimeShown{false}, monthShown{false};
-    std::thread hand([&] {
-        waitFor([] { return qbtest::at(screen, 25, 445) != bg; });
+    qbtest::PlayerThread hand([&](qbtest::PlayerThread &p) {
+        p.waitFor([] { return qbtest::at(screen, 25, 445) != bg; });
         onlyButtons = shows(0);
-        clickAt(70, 455);  // "High"
-        allTimeShown = waitFor([&] { return shows(1); });
-        clickAt(515, 455);  // "Month": nothing of the all-time table may stay
-        monthShown = waitFor([&] { return shows(2); });
-        clickAt(595, 455);  // "OK"
+        p.press(70, 455);  // "High"
+        allTimeShown = p.waitFor([&] { return shows(1); });
+        p.press(515, 455);  // "Month": nothing of the all-time table may stay
+        monthShown = p.waitFor([&] { return shows(2); });
+        p.press(595, 455);  // "OK"
     });
     qb::high();
-    hand.join();
+    hand.finished();
 
     EXPECT_TRUE(onlyButtons);
     EXPECT_TRUE(allTimeShown);

@@ -111,7 +111,9 @@ TEST_P(TurnEnd, TheQuotaAndTheBonusRoundWinOverAFilledTop)
     roundOf(c.round, c.squares);
     topFilledAndAGroupOfEight();
 
+    qbtest::Watchdog guard(10000);  // held input ends it, or the test fails
     EXPECT_EQ(qb::turnLoop(49), qb::landed);
+    guard.finished();
 
     EXPECT_EQ(qb::playerContinue, 0);
     EXPECT_EQ(qb::inGame[1], c.wantInGame);
@@ -147,7 +149,9 @@ TEST(TurnLoop, DownHeldLandsBlockAfterBlockUntilTheTopFills)
     emptyField();
     key[KEY_DOWN] = 1;
 
+    qbtest::Watchdog guard(10000);  // held input ends it, or the test fails
     EXPECT_EQ(qb::turnLoop(49), qb::landed);
+    guard.finished();
     qbtest::releaseAll();
 
     EXPECT_EQ(qb::inGame[1], 0);
@@ -342,7 +346,9 @@ TEST(DropLoop, EscFadesOutAndAbandons)
     blockAt(5, 5);
     key[KEY_ESC] = 1;
 
+    qbtest::Watchdog guard(10000);  // held input ends it, or the test fails
     EXPECT_EQ(qb::dropLoop(49), qb::abandoned);
+    guard.finished();
     qbtest::releaseAll();
 
     PALETTE now;
@@ -389,7 +395,9 @@ TEST(DropLoop, ABlockOnSquaresSlidesOffAndFallsOn)
     EXPECT_EQ(qb::topLeftY, 15);
 
     key[KEY_DOWN] = 1;
+    qbtest::Watchdog guard(10000);  // held input ends it, or the test fails
     EXPECT_EQ(qb::dropLoop(49), qb::landed);
+    guard.finished();
     qbtest::releaseAll();
     EXPECT_EQ(qb::topLeftY, 17);
     EXPECT_EQ(qb::grid[8][17], 1);
@@ -493,7 +501,9 @@ TEST(Pause, EnterStillHeldEndsItAtOnce)
     qbtest::releaseAll();
     clear_to_color(qb::back, 60);
     key[KEY_ENTER] = 1;
+    qbtest::Watchdog guard(10000);  // held input ends it, or the test fails
     qb::pauser();
+    guard.finished();
     qbtest::releaseAll();
     EXPECT_TRUE(screenShowsBack());
 }

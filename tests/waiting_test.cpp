@@ -32,23 +32,7 @@ double coreShareOverWindow(Game &g)
     return (after - before) / (windowMs / 1000.0);
 }
 
-bool same(int index, int want)
-{
-    if (index < 0)
-        return false;
-    const RGB &a = qb::the_palette[index], &b = qb::the_palette[want];
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
-// Share of sample points of the field that show the pause picture.
-double pauseCover(const Screen &s)
-{
-    int hits = 0, all = 0;
-    for (int y = 1; y < 400; y += 7)
-        for (int x = 1; x < 400; x += 11, all++)
-            hits += same(s[(40 + y) * 640 + 40 + x], getpixel(qb::paused, x, y % 40));
-    return double(hits) / all;
-}
+using qbtest::pauseCover;
 
 bool menuShown(Game &g, int timeoutMs)
 {

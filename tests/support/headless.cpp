@@ -10,17 +10,15 @@ namespace qbtest {
 
 std::string dataDir() { return std::string(QB_SOURCE_DIR) + "/data"; }
 
-namespace {
+static DATAFILE standInFonts[4];
 
-DATAFILE standInFonts[4];
-
-BITMAP *loadPicture(const char *name)
+BITMAP *loadDataBitmap(const std::string &name, RGB *pal)
 {
+    headless();
+    PALETTE scratch;
     std::string path = dataDir() + "/" + name;
-    return load_bitmap(path.c_str(), qb::the_palette);
+    return load_bitmap(path.c_str(), pal ? pal : scratch);
 }
-
-}  // namespace
 
 void headless()
 {
@@ -42,10 +40,10 @@ void headless()
     clear_bitmap(screen);
     clear_bitmap(qb::back);
 
-    qb::darkBack = loadPicture("qbackd.bmp");
-    qb::lightBack = loadPicture("qback.bmp");
-    qb::paused = loadPicture("qpause.bmp");
-    qb::playBox = loadPicture("qplay.bmp");  // last: its palette is the game's
+    qb::darkBack = loadDataBitmap("qbackd.bmp", qb::the_palette);
+    qb::lightBack = loadDataBitmap("qback.bmp", qb::the_palette);
+    qb::paused = loadDataBitmap("qpause.bmp", qb::the_palette);
+    qb::playBox = loadDataBitmap("qplay.bmp", qb::the_palette);  // last: its palette is the game's
 
     std::string fonts = dataDir() + "/qbdataf.dat";
     qb::datafile = load_datafile(fonts.c_str());

@@ -18,6 +18,10 @@ void headless();
 // Directory of the game's run-time files in the source tree.
 std::string dataDir();
 
+// A picture of data/ loaded by the library (after headless()), its palette
+// into pal when given; nullptr when it cannot be read. The caller frees it.
+BITMAP *loadDataBitmap(const std::string &name, RGB *pal = nullptr);
+
 // Palette index at (x, y) of an 8-bit bitmap.
 inline int at(BITMAP *bmp, int x, int y) { return getpixel(bmp, x, y); }
 

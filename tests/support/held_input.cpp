@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "waits.h"
 
 namespace qbtest {
-
-namespace {
-
-void sleepFor(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-}  // namespace
 
 void releaseAll()
 {
@@ -28,17 +26,28 @@ void releaseAll()
 
 void holdJoyB2(bool down) { joy[0].button[1].b = down; }
 
-PlayerThread::PlayerThread(std::function<void(PlayerThread &)> script)
-    : thread_([this, script] {
+PlayerThread::PlayerThread(std::function<void(PlayerThread &)> script, int giveUpMs)
+    : thread_([this, script, giveUpMs] {
           script(*this);
+          if (returned_)
+              return;
+          releaseAll();
+          auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(giveUpMs);
           while (!returned_) {
+              if (std::chrono::steady_clock::now() > end) {
+                  std::fprintf(stderr, "\nthe game's procedure did not return within %d ms of the "
+                                       "test's last step, even with every input let go and Enter, "
+                                       "the right button and Esc tapped: giving up\n",
+                               giveUpMs);
+                  std::abort();
+              }
               key[KEY_ENTER] = 1;
               mouse_b = 2;
-              sleepFor(20);
+              sleepMs(20);
               key[KEY_ENTER] = 0;
               mouse_b = 0;
               key[KEY_ESC] = 1;
-              sleepFor(20);
+              sleepMs(20);
               key[KEY_ESC] = 0;
           }
       })
@@ -56,23 +65,24 @@ void PlayerThread::finished()
 
 bool PlayerThread::waitFor(const std::function<bool()> &cond, int timeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (returned_)
-            return false;
-        if (cond())
-            return true;
-        sleepFor(1);
-    }
-    return false;
+    bool stopped = false;
+    bool held = waitUntil([&] { return (stopped = returned_) || cond(); }, timeoutMs, 1);
+    return held && !stopped;
 }
 
 bool PlayerThread::waitForReturn(int timeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!returned_ && std::chrono::steady_clock::now() < end)
-        sleepFor(1);
-    return returned_;
+    return waitUntil([this] { return bool(returned_); }, timeoutMs, 1);
+}
+
+void PlayerThread::press(int x, int y, int holdMs)
+{
+    mouse_x = x;
+    mouse_y = y;
+    mouse_b = 1;
+    sleepMs(holdMs);
+    mouse_b = 0;
+    sleepMs(30);
 }
 
 const Closer closers[3] = {

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <thread>
 
+#include "waits.h"
+
 namespace qbtest {
 
 // Every key, mouse button and joystick direction and button let go.
@@ -18,12 +20,14 @@ void releaseAll();
 void holdJoyB2(bool down);
 
 // A thread running script while the test's thread is inside one of the
-// game's loops. Whatever the script does, the game is freed in the end:
-// once the script has returned, Enter, the right button and Esc are tapped
-// in turn until finished() is called, so a test fails instead of hanging.
+// game's loops. Whatever the script does, the game is freed in the end or
+// the test fails: once the script has returned, every held input is let go
+// and Enter, the right button and Esc are tapped in turn until finished()
+// is called; when the game has not returned giveUpMs after the script, the
+// test program stops with a message instead of hanging.
 class PlayerThread {
   public:
-    explicit PlayerThread(std::function<void(PlayerThread &)> script);
+    explicit PlayerThread(std::function<void(PlayerThread &)> script, int giveUpMs = 10000);
     ~PlayerThread();
     PlayerThread(const PlayerThread &) = delete;
     PlayerThread &operator=(const PlayerThread &) = delete;
@@ -38,9 +42,23 @@ class PlayerThread {
     // Waits until the game's procedure has returned; false after timeoutMs.
     bool waitForReturn(int timeoutMs);
 
+    // A left-button press at (x, y), held holdMs, then the release and a
+    // short rest, for the game to see each.
+    void press(int x, int y, int holdMs = 60);
+
   private:
     std::atomic<bool> returned_{false};
     std::thread thread_;
+};
+
+// Nothing but the fallback, after timeoutMs: for a test that drives the game
+// from its own thread with input held before the game's procedure starts.
+class Watchdog : public PlayerThread {
+  public:
+    explicit Watchdog(int timeoutMs)
+        : PlayerThread([timeoutMs](PlayerThread &p) { p.waitForReturn(timeoutMs); })
+    {
+    }
 };
 
 // One of the three inputs that end a waiting panel or the pause.

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -16,11 +15,9 @@ namespace qbtest {
 
 void ScoreDir::SetUp()
 {
-    home_ = std::filesystem::current_path().string();
-    char tmpl[] = "/tmp/qbscoresXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    InScratchDir::SetUp();
+    if (HasFatalFailure())
+        return;
 
     std::memset(qb::list, 0, sizeof qb::list);
     qb::code = 0;
@@ -32,17 +29,6 @@ void ScoreDir::SetUp()
     qb::multi = 0;
     for (int h = 0; h < 5; h++)
         setPlayer(h, qb::blankName, 0, 0, 0, 0);
-}
-
-void ScoreDir::TearDown()
-{
-    if (!home_.empty())
-        (void)!chdir(home_.c_str());
-    if (!dir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(dir_, ignored);
-    }
 }
 
 Bytes readFile(const std::string &path)

@@ -10,21 +10,20 @@
 #include <vector>
 
 #include "scores/scorefile.h"
+#include "scratch.h"
 
 namespace qbtest {
 
 using Bytes = std::vector<unsigned char>;
 
-// Runs each test in a fresh temporary directory (the game opens the score
-// file by its bare name) and returns to the project root afterwards. It also
-// puts the score module and the players back as a fresh run of the program
-// has them, with today fixed at 15 June 2024.
-class ScoreDir : public ::testing::Test {
+// Runs each test in a scratch directory of its own (the game opens the
+// score file by its bare name). It also puts the score module and the
+// players back as a fresh run of the program has them, with today fixed at
+// 15 June 2024.
+class ScoreDir : public InScratchDir {
   protected:
+    ScoreDir() : InScratchDir("scores") {}
     void SetUp() override;
-    void TearDown() override;
-
-    std::string dir_, home_;
 };
 
 const int32_t today = 20240615;

@@ -1,39 +1,6 @@
 #include "shellscreens.h"
 
-#include <fstream>
-#include <sstream>
-
-#include "headless.h"
-
 namespace qbtest {
-
-Picture loadPicture(const std::string &name)
-{
-    std::ifstream in(dataDir() + "/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string b = ss.str();
-    auto word = [&](size_t at, int bytes) {
-        long v = 0;
-        for (int i = bytes - 1; i >= 0; i--)
-            v = v << 8 | (unsigned char)b[at + i];
-        return v;
-    };
-    Picture p;
-    if (b.size() < 54 || word(28, 2) != 8 || word(30, 4) != 0)
-        return p;
-    long offset = word(10, 4), w = word(18, 4), h = word(22, 4);
-    long stride = (w + 3) & ~3L;
-    if (w <= 0 || h <= 0 || offset + stride * h > (long)b.size())
-        return p;
-    p.w = (int)w;
-    p.h = (int)h;
-    p.index.resize(w * h);
-    for (long y = 0; y < h; y++)  // stored bottom row first
-        for (long x = 0; x < w; x++)
-            p.index[y * w + x] = (unsigned char)b[offset + (h - 1 - y) * stride + x];
-    return p;
-}
 
 int countIndex(const Screen &s, int x0, int y0, int x1, int y1, int want)
 {
@@ -46,12 +13,7 @@ int countIndex(const Screen &s, int x0, int y0, int x1, int y1, int want)
 
 bool waitForScreen(Game &g, const std::function<bool(const Screen &)> &test, int timeoutMs)
 {
-    for (int t = 0; t <= timeoutMs; t += 100) {
-        if (test(g.screenIndices()))
-            return true;
-        sleepMs(100);
-    }
-    return false;
+    return waitUntil([&] { return test(g.screenIndices()); }, timeoutMs, 100);
 }
 
 bool waitForFadedIn(Game &g, const std::function<bool(const Screen &)> &test, int timeoutMs)
@@ -59,6 +21,19 @@ bool waitForFadedIn(Game &g, const std::function<bool(const Screen &)> &test, in
     bool ok = waitForScreen(g, test, timeoutMs);
     sleepMs(400);
     return ok;
+}
+
+double pauseCover(const Screen &s, int fromStrip, int toStrip)
+{
+    static const Picture pause = loadPicture("qpause.bmp");
+    if (pause.w != 400 || pause.h != 40)
+        return 0;
+    int hits = 0, all = 0;
+    for (int k = fromStrip; k <= toStrip; k++)
+        for (int y = 1; y < 40; y += 6)
+            for (int x = 1; x < 400; x += 11, all++)
+                hits += sameColour(s.at(40 + x, 40 + 40 * k + y), pause.at(x, y));
+    return double(hits) / all;
 }
 
 bool showsTitle(const Screen &s)

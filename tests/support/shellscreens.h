@@ -7,19 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "pictures.h"
 #include "xgame.h"
 
 namespace qbtest {
-
-using Screen = std::vector<int>;  // 640x480 palette indices, row by row
-
-// An 8-bit picture of data/ as palette indices; empty when unreadable.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<int> index;
-    int at(int x, int y) const { return index[y * w + x]; }
-};
-Picture loadPicture(const std::string &name);
 
 // Pixels of the screen inside (x0, y0)-(x1, y1) showing palette index want.
 int countIndex(const Screen &s, int x0, int y0, int x1, int y1, int want);
@@ -36,6 +27,10 @@ bool waitForFadedIn(Game &g, const std::function<bool(const Screen &)> &test, in
 bool showsTitle(const Screen &s);
 // The main menu: every button's face, the sound switch's as given.
 bool showsMenu(const Screen &s, int switchFace = 198);
+
+// Share of the sample points of the field's strips fromStrip to toStrip
+// (0 the top, 9 the bottom, 40 rows each) that show the pause picture.
+double pauseCover(const Screen &s, int fromStrip = 0, int toStrip = 9);
 
 // Where the main menu's buttons are clicked.
 const int soundX = 240, soundY = 55;

@@ -18,10 +18,9 @@
 #include <thread>
 
 #include "headless.h"
+#include "pictures.h"
 
 namespace qbtest {
-
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 namespace {
 
@@ -46,16 +45,12 @@ struct Palette {
     std::array<std::array<int, 3>, 256> rgb{};
     Palette()
     {
-        std::string bmp = slurp(dataDir() + "/qplay.bmp");
-        if (bmp.size() < 54 + 1024)
-            return;
-        unsigned hsize = (unsigned char)bmp[14] | (unsigned char)bmp[15] << 8;
-        size_t at = 14 + hsize;
-        for (int i = 0; i < 256 && at + 4 * i + 2 < bmp.size(); i++)
-            for (int c = 0; c < 3; c++) {
-                int v = (unsigned char)bmp[at + 4 * i + 2 - c] >> 2;
-                rgb[i][c] = v << 2 | v >> 4;
-            }
+        const RGB *pal = gamePalette();
+        for (int i = 0; i < 256; i++) {
+            const int v[3] = {pal[i].r, pal[i].g, pal[i].b};
+            for (int c = 0; c < 3; c++)
+                rgb[i][c] = v[c] << 2 | v[c] >> 4;
+        }
     }
 };
 
@@ -77,8 +72,7 @@ bool near(const std::array<int, 3> &a, const unsigned char *b)
 
 std::string gameDirWithout(const std::vector<std::string> &leaveOut)
 {
-    char tmpl[] = "/tmp/quorbil-test-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = scratchDir("game");
     DIR *src = opendir(dataDir().c_str());
     while (dirent *e = src ? readdir(src) : nullptr) {
         std::string name = e->d_name;
@@ -285,9 +279,9 @@ void Game::shortClick(int x, int y, int holdMs)
     xdo(args);
 }
 
-std::vector<int> Game::screenIndices()
+Screen Game::screenIndices()
 {
-    std::vector<int> out(640 * 480, -1);
+    Screen out(640 * 480, -1);
     std::string cmd = "import -display " + display_ + " -window root -depth 8 rgb:- 2>/dev/null";
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)
@@ -326,15 +320,7 @@ std::vector<int> Game::screenIndices()
 
 bool Game::waitForIndex(int x, int y, int want, int timeoutMs)
 {
-    const Palette &pal = palette();
-    for (int t = 0; t <= timeoutMs; t += 100) {
-        std::vector<int> s = screenIndices();
-        int got = s[y * 640 + x];
-        if (got >= 0 && pal.rgb[got] == pal.rgb[want])
-            return true;
-        sleepMs(100);
-    }
-    return false;
+    return waitUntil([&] { return sameColour(screenIndices().at(x, y), want); }, timeoutMs, 100);
 }
 
 void Game::savePng(const std::string &path)

@@ -9,10 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "scratch.h"
+#include "waits.h"
+
 namespace qbtest {
 
-// A fresh directory holding a copy of data/, without the files named.
+// A fresh scratch directory holding a copy of data/, without the files named.
 std::string gameDirWithout(const std::vector<std::string> &leaveOut = {});
+
+// The screen as palette indices of the game's palette, 640x480 row by row
+// (-1 where a pixel is no palette colour).
+struct Screen : std::vector<int> {
+    using std::vector<int>::vector;
+    using std::vector<int>::at;
+    int at(int x, int y) const { return (*this)[y * 640 + x]; }
+    // Colour of field cell (column i, row j), read at its centre.
+    int cell(int i, int j) const { return at(51 + 20 * i, 51 + 20 * j); }
+};
 
 class XServer {
   public:
@@ -67,9 +80,8 @@ class Game {
     void mouseDown(int button);
     void mouseUp(int button);
 
-    // The screen as palette indices (-1 where a pixel is no palette colour),
-    // 640x480 row by row.
-    std::vector<int> screenIndices();
+    // A screenshot.
+    Screen screenIndices();
     // Waits until the pixel at (x, y) shows palette index want.
     bool waitForIndex(int x, int y, int want, int timeoutMs);
     // Saves a PNG of the screen, for a person to look at.
@@ -84,8 +96,6 @@ class Game {
     int status_ = -1;
     int signal_ = 0;
 };
-
-void sleepMs(int ms);
 
 }  // namespace qbtest
 
