@@ -6,18 +6,28 @@ Usage (from the project root, after
 
     python3 bench/realgame/measure.py [--build build] [--fall-games 2]
                                       [--memory-games 6] [--idle 6]
-                                      [--floor-seconds 5] [--keep DIR]
+                                      [--floor-seconds 5] [--wait 8]
+                                      [--presses 10] [--keep DIR]
 
 Needs Xvfb, xdotool and ImageMagick's import (screenshots when a step
 fails).  It starts `Xvfb -displayfd` at 640x480x24, first runs the bare floor
 (build/bench/realgame_floor: 400 bevelled boxes and one full-screen copy a
 pass, plain Allegro; once flat out, once with rest(50) after each pass as
-while Down is held), then starts the game in a scratch copy of data/ with
+while Down is held, once with rest(500) as while a block falls untouched;
+then asleep, Allegro set up as the game sets it up and one rest() of
+--wait seconds), then starts the game in a scratch copy of data/ with
 build/bench/librealgame_observe.so preloaded.  The observer notes every
 drop-loop pass, the falling block's top row as copied to the screen, the
 game's own tick count, the centred texts and the waits for a key (see
-observe.c); the game itself runs unchanged.  Through the menu (PLAY, then
-"1") it plays:
+observe.c); the game itself runs unchanged.  First a tour of the screens
+that wait for the player, each left alone for --wait seconds while the
+game's CPU time is read: the main menu, the help viewer, the high-score
+screen, the player selection, the round message and the pause (the name
+prompt is read the first time a game asks for a name).  On the way, with
+the observer's input watch on, --presses presses of 30 ms (one xdotool run
+each) on the sound switch and on Left and Right while a block falls, Down,
+Left, Right and Up held, and from each change of the library's input state
+to the game's answer.  Then through the menu (PLAY, then "1") it plays:
 
   * --fall-games games without touching a block: while the first block
     falls, passes per second and CPU time (utime+stime of /proc/PID/stat)
@@ -34,6 +44,7 @@ run went through, whatever the figures; 1 when a step failed.
 """
 
 import argparse
+import bisect
 import os
 import re
 import shutil
@@ -345,11 +356,12 @@ class Run:
                     raise
 
     # --- the floor ------------------------------------------------------
-    def run_floor(self, rest_ms=0):
-        out = subprocess.run([self.floor, str(self.args.floor_seconds), str(rest_ms)],
+    def run_floor(self, rest_ms=0, seconds=None):
+        seconds = seconds or self.args.floor_seconds
+        out = subprocess.run([self.floor, str(seconds), str(rest_ms)],
                              env=self.env,
                              capture_output=True, text=True,
-                             timeout=self.args.floor_seconds + 30)
+                             timeout=seconds + 30)
         if out.returncode != 0:
             raise Failed(f"the floor program failed: {out.stderr.strip()}")
         line = out.stdout.strip()
@@ -516,23 +528,19 @@ class Run:
         """Taps of 30 ms on Left and Right while a block falls: each must
         make exactly one side step (one rest(100) after the library saw it)."""
         n = self.args.presses
-        taps = []
+        sent = []
         for k in range(n):
             key = "Left" if k % 2 == 0 else "Right"
             self.tick()
-            taps.append(len(self.ev.inputs))
+            sent.append(time.monotonic_ns())  # the observer's clock too
             self.tap(key, 30)
             time.sleep(0.4)
+        sent.append(time.monotonic_ns())
         self.tick()
-        seen = 0
-        downs = [(t, name) for t, name, state in self.ev.inputs if state == 1
-                 and name in ("left", "right")]
-        for i, (t, name) in enumerate(downs):
-            until = downs[i + 1][0] if i + 1 < len(downs) else float("inf")
-            steps = [r for r, ms in self.ev.rests if t <= r < until and ms == 100]
-            seen += len(steps) == 1
-        self.presses["Left/Right, key 30 ms"] = (n, seen)
-        self.presses["Left/Right, key 30 ms, presses the library saw"] = (n, len(downs))
+        steps = [sum(1 for r, ms in self.ev.rests if a <= r < b and ms == 100)
+                 for a, b in zip(sent, sent[1:])]
+        self.presses["Left/Right, key 30 ms, exactly one side step"] = (
+            n, sum(k == 1 for k in steps))
 
     def hold(self, key, seconds, ms):
         """Holds a key; the intervals between the rest(ms) calls of its
@@ -552,22 +560,25 @@ class Run:
         game's answer: a copy of the back buffer after a mouse press (the
         pressed button shown), a rest() after a key (the move made, its
         sound started)."""
+        # The watch looks every 0.2 ms but runs late when the machine is
+        # busy: an answer up to 10 ms before the watch saw the change is the
+        # answer to it, and counts as 0 ms.
         ev = self.ev
         copies, rests = sorted(ev.copies), sorted(t for t, _ in ev.rests)
-        import bisect
+        early = 10_000_000
         for t, name, state in ev.inputs:
             if state != 1:
                 continue
-            if name == "mouse1":
-                i = bisect.bisect_left(copies, t)
-                if i < len(copies) and copies[i] - t < 100e6:
-                    self.latency.setdefault("mouse press to pressed button shown", []).append(
-                        copies[i] - t)
-            elif name in ("down", "left", "right", "up"):
-                i = bisect.bisect_left(rests, t)
-                if i < len(rests) and rests[i] - t < 100e6:
-                    self.latency.setdefault(f"key {name} to its first move",
-                                            []).append(rests[i] - t)
+            answers = (copies if name == "mouse1" else
+                       rests if name in ("down", "left", "right", "up") else None)
+            if answers is None:
+                continue
+            i = bisect.bisect_left(answers, t - early)
+            what = ("mouse press to pressed button shown" if name == "mouse1"
+                    else f"key {name} to its first move")
+            d = answers[i] - t if i < len(answers) else None
+            self.latency.setdefault(what, []).append(
+                max(0, d) if d is not None and d < 100_000_000 else None)
 
     def tour(self):
         """Every waiting screen left alone; the presses and held keys."""
@@ -629,6 +640,7 @@ class Run:
         self.start_xvfb()
         floor = self.run_floor()
         floor_rest = self.run_floor(50)
+        self.floor_idle = self.run_floor(500, 2 * self.args.floor_seconds)
         self.asleep = self.run_asleep()
         self.start_game()
         self.wait_for(lambda: self.ev.text_since(0, MENU), 20, "main menu")
@@ -717,6 +729,11 @@ class Run:
                  f"{statistics.median(gaps) / floor['pass_us_median']:.2f} (median); "
                  f"the untouched first block: {statistics.mean(p[3] for p in window):.0f} "
                  f"cells filled")
+        fi = self.floor_idle
+        self.say(f"   floor with rest(500) after each pass, as a pass of a block falling "
+                 f"untouched: {fi['passes']:.0f} passes, pass mean {fi['pass_us_mean']:.1f} us "
+                 f"(draw {fi['draw_us_mean']:.1f} us + copy {fi['blit_us_mean']:.1f} us); "
+                 f"game pass / this floor pass = {pass_us / fi['pass_us_mean']:.2f} (mean)")
         self.say(f"   floor with rest(50) after each pass: {floor_rest['passes']:.0f} passes, "
                  f"pass mean {floor_rest['pass_us_mean']:.1f} us (draw "
                  f"{floor_rest['draw_us_mean']:.1f} us + copy {floor_rest['blit_us_mean']:.1f} us), "
@@ -759,9 +776,14 @@ class Run:
                          f"max {max(ms):.2f}; {1000 / statistics.mean(ms):.2f} moves/s")
         self.say("   from the library's change (watched every 0.2 ms) to the game's answer:")
         for what, ns in self.latency.items():
-            ms = [x / 1e6 for x in ns]
-            self.say(f"     {what}: {len(ms)} times, mean {statistics.mean(ms):.2f} ms, "
-                     f"median {statistics.median(ms):.2f} ms, max {max(ms):.2f} ms")
+            ms = [x / 1e6 for x in ns if x is not None]
+            none = len(ns) - len(ms)
+            first = sum(1 for x in ns if x == 0)
+            if ms:
+                self.say(f"     {what}: {len(ms)} times, mean {statistics.mean(ms):.2f} ms, "
+                         f"median {statistics.median(ms):.2f} ms, max {max(ms):.2f} ms "
+                         f"({first} answered before the watch saw it; "
+                         f"{none} without an answer within 100 ms)")
         self.say()
         self.say(f"program ended with status {status}")
 
@@ -774,7 +796,7 @@ def main():
     ap.add_argument("--idle", type=float, default=6.0,
                     help="seconds of the first block's untouched fall to time")
     ap.add_argument("--floor-seconds", type=float, default=5.0)
-    ap.add_argument("--wait", type=float, default=5.0,
+    ap.add_argument("--wait", type=float, default=8.0,
                     help="seconds on each waiting screen, and of the floor asleep")
     ap.add_argument("--presses", type=int, default=10,
                     help="30 ms presses of the mouse and of the keys (even)")
