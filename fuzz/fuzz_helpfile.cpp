@@ -1,15 +1,22 @@
-// Any bytes as "quohelp.txt": every page the viewer can ask for is read and
-// drawn line by line on the (memory) screen.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Any bytes as "quohelp.txt", read by the help viewer itself: the topic
+// screen with two topics clicked one after the other (the second page
+// replaces the first), or the information page, each ended with OK.
+//
+// The input: byte 0 picks the pages, the rest is the file.
 #include <cstdint>
-#include <cstdlib>
+#include <vector>
 
 #include "fuzz_support.h"
-#include "headless.h"
 #include "shell/help.h"
-#include "state/state.h"
+
+namespace {
+
+// The viewer's buttons: the ten topics, General to Misc., then OK.
+const qbfuzz::Point topicButton[10] = {{75, 434}, {185, 434}, {295, 434}, {400, 434}, {510, 434},
+                                       {80, 462}, {195, 462}, {305, 462}, {410, 462}, {515, 462}};
+const qbfuzz::Point okButton = {595, 448};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -19,11 +26,25 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    qbfuzz::writeInput("quohelp.txt", data, size);
+    int pick = size > 0 ? data[0] : 0;
+    size_t fileAt = size > 0 ? 1 : 0;
+    qbfuzz::writeInput("quohelp.txt", data + fileAt, size - fileAt);
 
-    for (int section = 2; section <= 12; section++) {
-        qb::readPage(section);
-        qb::showHelp(section);
+    // 0 to 9 a topic, 10 the information page; the second pick, a topic
+    // or none, follows the first on the topic screen.
+    int first = pick % 11, second = (pick / 11) % 11;
+    if (first == 10) {
+        qbfuzz::scriptClicks({okButton});
+        qb::help(2);
+    } else {
+        std::vector<qbfuzz::Point> clicks = {topicButton[first]};
+        if (second < 10)
+            clicks.push_back(topicButton[second]);
+        clicks.push_back(okButton);
+        qbfuzz::scriptClicks(clicks);
+        qb::help(0);
     }
+    if (qbfuzz::clicksLeft() != 0)
+        qbfuzz::fault("the help viewer ended before its OK");
     return 0;
 }

@@ -1,15 +1,25 @@
-// Any bytes as "quoscore.dat": the five tables are read and drawn, a
-// player's results are entered and written back, and the tables are drawn
-// again with that player's rows highlighted.
-#include <fcntl.h>
+// Any bytes as "quoscore.dat" and as the keys the players type: two players
+// of a game have their results entered one after the other (the file read,
+// the name prompt answered from the keys, the tables written back), each
+// update is checked against what the file held, and then the high-score
+// screen shows the tables the file holds now.
+//
+// The input: byte 0 is the number of key bytes; byte 1 picks the tables
+// clicked on the screen (below 25) and whether there is a score file at all
+// (the top two bits: 1 none, 2 a directory in its place, which can be neither
+// read nor created); then come the keys, and the rest is the file.
+#include <allegro.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "fuzz_support.h"
-#include "headless.h"
+#include "keyboard.h"
+#include "scores/category.h"
 #include "scores/qualify.h"
 #include "scores/scorefile.h"
 #include "scores/tables.h"
@@ -17,23 +27,127 @@
 
 namespace {
 
-int32_t wordAt(const uint8_t *data, size_t size, size_t at)
+const size_t tablesSize = 3000, fileSize = 3004, recordSize = sizeof(qb::data);
+const size_t blockSize = 40;  // a table's name, padding, score and date in a record
+const size_t nameSize = 30, scoreAt = 32, dateAt = 36;
+
+int32_t wordAt(const uint8_t *bytes, size_t size, size_t at)
 {
     uint32_t v = 0;
     for (size_t k = 0; k < 4; k++)
-        v |= static_cast<uint32_t>(at + k < size ? data[at + k] : 0) << (8 * k);
+        v |= static_cast<uint32_t>(at + k < size ? bytes[at + k] : 0) << (8 * k);
     int32_t s;
     std::memcpy(&s, &v, 4);
     return s;
 }
 
-void drawAll()
+// What an update starts from: the tables and the word in memory with as
+// much of the file read over them as it holds. With no file, the fresh
+// tables: every name the blank one, written as a string over what the
+// field held, every score and date 0, and the word as it was.
+std::vector<uint8_t> asRead(const std::vector<uint8_t> &file, bool exists)
 {
-    for (int hpick = 1; hpick <= 5; hpick++) {
-        clear_bitmap(qb::back);
-        qb::highScore(hpick);
+    std::vector<uint8_t> image(fileSize);
+    std::memcpy(image.data(), qb::list, tablesSize);
+    std::memcpy(image.data() + tablesSize, &qb::code, 4);
+    if (!exists) {
+        for (size_t at = 0; at < tablesSize; at += blockSize) {
+            std::memcpy(&image[at], qb::blankName, std::strlen(qb::blankName) + 1);
+            std::memset(&image[at + scoreAt], 0, 8);
+        }
+    } else if (!file.empty()) {
+        std::memcpy(image.data(), file.data(), std::min(file.size(), fileSize));
     }
+    return image;
 }
+
+// The name of a field as the game reads it: at most 29 characters.
+size_t nameLength(const uint8_t *field) { return strnlen(reinterpret_cast<const char *>(field), 29); }
+
+bool sameName(const uint8_t *field, const uint8_t *other)
+{
+    size_t n = nameLength(field);
+    return n == nameLength(other) && std::memcmp(field, other, n) == 0;
+}
+
+// A name field written as a string keeps the bytes after its terminator,
+// and the padding after it, from the field it was written over.
+bool keepsTail(const uint8_t *written, const uint8_t *old)
+{
+    size_t n = nameLength(written);
+    return written[n] == 0 &&
+           std::memcmp(written + n + 1, old + n + 1, scoreAt - n - 1) == 0;
+}
+
+// One player's update, from the file before to the file after: each table
+// is what it was, or has one new entry (the player's) with the entries
+// below it moved down one place; every byte no insertion touches, in the
+// records and past them, is as it was; the word changes only with a new
+// first place of all time.
+void checkUpdate(const std::vector<uint8_t> &before, const std::vector<uint8_t> &image,
+                 const std::vector<uint8_t> &after, int p)
+{
+    if (after.size() != std::max(before.size(), fileSize))
+        qbfuzz::fault("the update changed the file's length");
+    if (before.size() > fileSize &&
+        !std::equal(before.begin() + fileSize, before.end(), after.begin() + fileSize))
+        qbfuzz::fault("the update changed bytes after the word");
+
+    const uint8_t *r = image.data(), *o = after.data();
+    for (int t = 0; t < 5; t++) {
+        auto block = [t](const uint8_t *bytes, int k) { return bytes + recordSize * k + blockSize * t; };
+        int i = 0;
+        while (i < 15 && std::memcmp(block(r, i), block(o, i), blockSize) == 0)
+            i++;
+        if (i == 15)
+            continue;
+
+        int32_t value = qb::playerValue(t, p);
+        const uint8_t *mine = block(o, i);
+        // A player who typed the blank name was asked again at the next
+        // place, so earlier tables may carry that one.
+        if (!(sameName(mine, reinterpret_cast<const uint8_t *>(qb::playName[p])) ||
+              sameName(mine, reinterpret_cast<const uint8_t *>(qb::blankName))) ||
+            wordAt(mine, blockSize, scoreAt) != value || wordAt(mine, blockSize, dateAt) != qb::highDate)
+            qbfuzz::fault("a table changed without the player's entry in it");
+        if (!keepsTail(mine, block(r, i)))
+            qbfuzz::fault("the new entry changed bytes after its name");
+        for (int b = i + 1; b < 15; b++) {
+            const uint8_t *moved = block(o, b), *from = block(r, b - 1);
+            if (!sameName(moved, from) || std::memcmp(moved + nameSize + 2, from + nameSize + 2, 8) != 0)
+                qbfuzz::fault("an entry below the new one did not move down one place");
+            if (!keepsTail(moved, block(r, b)))
+                qbfuzz::fault("a moved entry changed bytes after its name");
+        }
+    }
+
+    // A new first place of all time: the player's total reaches the old top
+    // score. (An entry equal to the old one leaves the first block as it
+    // was, so the blocks alone cannot tell.)
+    bool newTop = wordAt(r, fileSize, scoreAt) <= qb::score[p];
+
+    int32_t wordRead = wordAt(r, fileSize, tablesSize), word = wordAt(o, fileSize, tablesSize);
+    if (word != (newTop ? qb::scoreCode(qb::score[p]) : wordRead))
+        qbfuzz::fault("the word after the tables is wrong");
+}
+
+// The name the prompt gave, or the blank one when the player was not asked:
+// 1 to 29 printable characters no wider than the field.
+void checkName(int p)
+{
+    const char *name = qb::playName[p];
+    size_t n = strnlen(name, 30);
+    if (n == 0 || n > 29)
+        qbfuzz::fault("the name prompt gave an empty or overlong name");
+    for (size_t k = 0; k < n; k++)
+        if (name[k] < 32 || name[k] > 126)
+            qbfuzz::fault("the name prompt let a control character through");
+    if (text_length(qb::gameFont(0), name) > 200)
+        qbfuzz::fault("the name prompt let the name grow wider than its field");
+}
+
+// The buttons of the high-score screen: the five tables, then OK.
+const qbfuzz::Point tableButton[6] = {{70, 455}, {180, 455}, {295, 455}, {405, 455}, {515, 455}, {595, 455}};
 
 }  // namespace
 
@@ -45,7 +159,30 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    qbfuzz::writeInput("quoscore.dat", data, size);
+    size_t keyCount = size > 0 ? data[0] : 0;
+    int tables = size > 1 ? data[1] : 0;
+    size_t fileAt = std::min(size, 2 + keyCount);
+    std::vector<uint8_t> file(data + fileAt, data + size);
+    int kind = tables >> 6;
+    unlink(qb::scoreFileName);
+    rmdir(qb::scoreFileName);
+    if (kind == 2) {
+        if (mkdir(qb::scoreFileName, 0755) != 0)
+            qbfuzz::fault("cannot put a directory in the score file's place");
+    } else if (kind != 1) {
+        qbfuzz::writeInput(qb::scoreFileName, file.data(), file.size());
+    } else {
+        file.clear();
+    }
+
+    // The keys typed, then, for each prompt that could still be waiting,
+    // a letter and Enter: however the keys left it, that ends it.
+    std::vector<int> keys(data + std::min<size_t>(size, 2), data + fileAt);
+    for (int k = 0; k < 10; k++) {
+        keys.push_back('a');
+        keys.push_back('\r');
+    }
+    qbtest::scriptKeys(keys);
 
     std::memset(qb::list, 0, sizeof qb::list);
     qb::code = 0;
@@ -54,25 +191,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qb::d.da_mon = 6;
     qb::d.da_day = 15;
 
-    // Two players of the last game: the second named after the file's first
-    // name, so rows from the file can match; their values come from the
-    // file's first scores, so they can equal them.
+    // Two players of one game, with the values of the file's first two
+    // records, so that they can equal entries of the file.
     qb::multi = 2;
-    std::strcpy(qb::playName[1], "Fuzz");
-    std::memset(qb::playName[2], 0, 30);
-    std::memcpy(qb::playName[2], data, size < 29 ? size : 29);
+    const uint8_t *f = file.data();
     for (int h = 1; h <= 2; h++) {
-        qb::score[h] = wordAt(data, size, 32) ^ (h - 1);
-        qb::scoreSingle[h] = wordAt(data, size, 72);
-        qb::scoreMulti[h] = wordAt(data, size, 112);
-        qb::scoreBonus[h] = wordAt(data, size, 152);
+        size_t rec = recordSize * (h - 1);
+        std::strcpy(qb::playName[h], qb::blankName);
+        qb::score[h] = wordAt(f, file.size(), rec + 32);
+        qb::scoreSingle[h] = wordAt(f, file.size(), rec + 72);
+        qb::scoreMulti[h] = wordAt(f, file.size(), rec + 112);
+        qb::scoreBonus[h] = wordAt(f, file.size(), rec + 152);
+        if (qb::score[h] == 0)  // a finished player's total is never 0
+            qb::score[h] = h;
     }
-    if (qb::score[1] == 0)  // a finished player's total is never 0
-        qb::score[1] = 1;
 
-    drawAll();
-    qb::player = 1;
-    qb::checkHigh();
-    drawAll();
+    for (qb::player = 1; qb::player <= 2; qb::player++) {
+        bool exists = access(qb::scoreFileName, F_OK) == 0;
+        std::vector<uint8_t> before = qbfuzz::readFile(qb::scoreFileName);
+        std::vector<uint8_t> image = asRead(before, exists);
+        qb::checkHigh();
+        if (kind == 2) {
+            // Nothing can be stored: the update works on the tables in
+            // memory, and the directory stays as it was.
+            struct stat st;
+            if (stat(qb::scoreFileName, &st) != 0 || !S_ISDIR(st.st_mode))
+                qbfuzz::fault("the update replaced what stood in the score file's place");
+        } else {
+            checkUpdate(before, image, qbfuzz::readFile(qb::scoreFileName), qb::player);
+        }
+        checkName(qb::player);
+    }
+
+    // Two tables on the screen, one after the other, then OK.
+    qbfuzz::scriptClicks({tableButton[tables % 5], tableButton[(tables / 5) % 5], tableButton[5]});
+    qb::high();
+    if (qbfuzz::clicksLeft() != 0)
+        qbfuzz::fault("the high-score screen ended before its OK");
     return 0;
 }

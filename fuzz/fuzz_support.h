@@ -1,35 +1,40 @@
 // What every fuzz target does first: headless Allegro in a scratch
-// directory, and the input written as the file the game opens by name.
+// directory, and the input written as the file the game opens by name. For
+// the targets that run whole screens: the keyboard of the tests, and a mouse
+// that clicks the buttons it is given, one after the other.
 #ifndef QB_FUZZ_SUPPORT_H
 #define QB_FUZZ_SUPPORT_H
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-
-#include "headless.h"
+#include <vector>
 
 namespace qbfuzz {
 
-inline void startInScratchDir()
-{
-    qbtest::headless();
-    char dir[] = "/tmp/qbfuzzXXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        std::abort();
-}
+// Headless Allegro with the test keyboard (tests/support/keyboard.h), then
+// the working directory moved to a fresh scratch directory.
+void startInScratchDir();
 
-inline void writeInput(const char *name, const uint8_t *data, size_t size)
-{
-    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        std::abort();
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size))
-        std::abort();
-    close(fd);
-}
+// Writes the bytes as the file name, replacing what it held.
+void writeInput(const char *name, const uint8_t *data, size_t size);
+
+// The whole of a file, empty when it cannot be read.
+std::vector<uint8_t> readFile(const char *name);
+
+// The mouse of the screens: all on the game's own thread, no timing. Each
+// click is pressed when the game shows or hides the pointer (which it does
+// before it waits on checkMouse), and let go at the 200 ms pause that
+// checkMouse takes with the button drawn pressed. Give only points inside
+// buttons: a press beside them holds checkMouse for ever, which the
+// fuzzer's time-out reports.
+struct Point {
+    int x, y;
+};
+void scriptClicks(const std::vector<Point> &clicks);
+std::size_t clicksLeft();
+
+// Prints the message and stops the program: libFuzzer keeps the input.
+[[noreturn]] void fault(const char *what);
 
 }  // namespace qbfuzz
 

@@ -87,14 +87,6 @@ int install_sound(int digi, int midi, const char *cfg_path)
     return result;
 }
 
-int initialise_joystick()
-{
-    int result = ::initialise_joystick();
-    if (result == 0 && num_joysticks == 0)
-        return -1;
-    return result;
-}
-
 void play_sample(SAMPLE *spl, int vol, int pan, int freq, int loop)
 {
     if (spl)

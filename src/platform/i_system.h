@@ -10,6 +10,7 @@
 #define QB_PLATFORM_I_SYSTEM_H
 
 #include <allegro.h>
+#include "platform/i_joystick.h"
 #include <fcntl.h>
 #include <cstdint>
 
@@ -37,9 +38,6 @@ int _go32_dpmi_lock_code(void *address, unsigned long size);
 // Digital sound as the player hears it: 0 only when a real output driver
 // was found. Allegro's silent fallback driver counts as no sound.
 int install_sound(int digi, int midi, const char *cfg_path);
-
-// 0 only when at least one joystick was actually found.
-int initialise_joystick();
 
 // A sample whose file could not be loaded plays nothing. The game's samples
 // are not const, so these are the better match for them than the library's

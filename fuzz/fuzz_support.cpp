@@ -1,0 +1,151 @@
+#include "fuzz_support.h"
+
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "headless.h"
+#include "keyboard.h"
+
+namespace qbfuzz {
+
+namespace {
+
+std::deque<Point> clicks;
+bool pressed = false;
+
+void setButton(int b)
+{
+    _mouse_b = b;
+    mouse_b = b;
+}
+
+void pressNext()
+{
+    if (pressed || clicks.empty())
+        return;
+    Point p = clicks.front();
+    clicks.pop_front();
+    _mouse_x = mouse_x = p.x;
+    _mouse_y = mouse_y = p.y;
+    setButton(1);
+    pressed = true;
+}
+
+// The timer of the test keyboard, with two calls looked at on the way.
+TIMER_DRIVER hooked;
+void (*plainRemove)(void (*)());
+void (*plainRest)(unsigned int, void (*)());
+
+// show_mouse() takes the pointer's timer out first, each time it is called.
+void removeInt(void (*proc)())
+{
+    pressNext();
+    if (plainRemove)
+        plainRemove(proc);
+}
+
+void restHere(unsigned int ms, void (*callback)())
+{
+    if (ms == 200 && pressed) {
+        setButton(0);
+        pressed = false;
+    }
+    if (plainRest)
+        plainRest(ms, callback);
+}
+
+// The fades count retraces once a timer is in; with no display, each
+// palette change stands for one.
+void (*plainSetPalette)(const RGB *, int, int, int);
+void setPaletteRange(const RGB *p, int from, int to, int vsync)
+{
+    if (plainSetPalette)
+        plainSetPalette(p, from, to, vsync);
+    retrace_count++;
+}
+
+// A mouse that is always there and never moves by itself. While a click is
+// held, position_mouse() leaves it where it was pressed.
+int msInit() { return 3; }
+void msExit() {}
+void msPosition(int x, int y)
+{
+    if (pressed)
+        return;
+    _mouse_x = x;
+    _mouse_y = y;
+}
+MOUSE_DRIVER fuzzMouse = {AL_ID('Q', 'B', 'M', 'S'), "fuzz", "fuzz", "fuzz", msInit, msExit,
+                          nullptr, nullptr, msPosition, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr};
+_DRIVER_INFO mice[] = {{AL_ID('Q', 'B', 'M', 'S'), &fuzzMouse, TRUE}, {0, nullptr, 0}};
+
+}  // namespace
+
+void startInScratchDir()
+{
+    qbtest::headlessKeyboard();
+    hooked = *timer_driver;
+    plainRemove = hooked.remove_int;
+    plainRest = hooked.rest;
+    hooked.remove_int = removeInt;
+    hooked.rest = restHere;
+    timer_driver = &hooked;
+    plainSetPalette = system_driver->set_palette_range;
+    system_driver->set_palette_range = setPaletteRange;
+    system_driver->mouse_drivers = [] { return mice; };
+    if (install_mouse() < 0)
+        fault("no mouse");
+    set_mouse_sprite(nullptr);  // the pointer a display would have given it
+
+    char dir[] = "/tmp/qbfuzzXXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0)
+        fault("no scratch directory");
+}
+
+void writeInput(const char *name, const uint8_t *data, size_t size)
+{
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        fault("cannot write the input file");
+    if (size && write(fd, data, size) != static_cast<ssize_t>(size))
+        fault("cannot write the input file");
+    close(fd);
+}
+
+std::vector<uint8_t> readFile(const char *name)
+{
+    std::vector<uint8_t> bytes;
+    int fd = open(name, O_RDONLY);
+    if (fd < 0)
+        return bytes;
+    uint8_t buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
+    close(fd);
+    return bytes;
+}
+
+void scriptClicks(const std::vector<Point> &list)
+{
+    clicks.assign(list.begin(), list.end());
+    pressed = false;
+    setButton(0);
+}
+
+std::size_t clicksLeft() { return clicks.size() + (pressed ? 1 : 0); }
+
+void fault(const char *what)
+{
+    std::fprintf(stderr, "fuzz target: %s\n", what);
+    std::abort();
+}
+
+}  // namespace qbfuzz
