@@ -615,7 +615,10 @@ class Run:
             self.hold(key, 1.0, 100)
         self.watching(False)
 
-        self.wait_for(lambda: self.ev.block and self.ev.block["row"] >= 1, 5, "a timed fall")
+        # The pause on a fresh block, long before it can land.
+        blocks = self.ev.blocks
+        self.wait_for(lambda: self.ev.blocks > blocks and self.ev.block["row"] >= 1, 15,
+                      "a timed fall of the next block")
         self.press("Return")
         time.sleep(1.5)  # the ten strips
         self.cpu_window("pause")

@@ -6,7 +6,7 @@
 namespace qb {
 
 namespace {
-const long lookEveryNs = 2000000;  // a fifth of the library's input period
+const long lookEveryNs = 4000000;  // under half the library's input period
 }
 
 void waitForInput()
