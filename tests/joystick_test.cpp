@@ -101,16 +101,17 @@ class PadGame : public ::testing::Test {
         ASSERT_TRUE(x_.ok());
         dir_ = qbtest::gameDirWithout();
         pad_ = std::make_unique<Pad>(dir_ + "/pad-events");
-        game_ = std::make_unique<qbtest::Game>(
-            dir_, x_.display(), QB_BINARY,
-            std::vector<std::string>{"LD_PRELOAD=" + std::string(QB_PAD_PRELOAD) + ":" + QB_RANDOM_PRELOAD,
-                                     "QB_RANDOM=" + cornerBlocks(), "QB_PAD=" + pad_->path()});
     }
 
-    // The title's joystick line, then the menu, PLAY, one player and the
-    // round message, started with button 2.
-    void startRound()
+    // Starts the game with the pad (of the layout padEnv sets, by default 8
+    // axes and 11 buttons); the title's joystick line, then the menu, PLAY,
+    // one player and the round message, started with button 2.
+    void startRound(const std::vector<std::string> &padEnv = {})
     {
+        std::vector<std::string> env{"LD_PRELOAD=" + std::string(QB_PRELOAD_JOYSTICK_DEVICE) + ":" + QB_PRELOAD_SCRIPTED_RANDOM,
+                                     "QB_RANDOM=" + cornerBlocks(), "QB_PAD=" + pad_->path()};
+        env.insert(env.end(), padEnv.begin(), padEnv.end());
+        game_ = std::make_unique<qbtest::Game>(dir_, x_.display(), QB_BINARY, env);
         ASSERT_TRUE(qbtest::waitForScreen(*game_, [](const Screen &s) {
             return qbtest::showsTitle(s) && qbtest::countIndex(s, 330, 320, 510, 348, 0) > 20;
         }, 20000)) << "\"Joystick Active\" in index 0";
@@ -304,6 +305,44 @@ TEST_F(PadGame, StickAndDPadSteerSpinAndPauseWithTheTablesPriorities)
     EXPECT_EQ(b.x, was.x) << "after the pause";
     leaveAndExit();
 }
+
+// Other pads: the D-pad is found wherever the kernel puts its hat axes,
+// the axes that are neither the left stick nor the D-pad steer nothing, and
+// a pad without a D-pad steers with its stick.
+struct Layout {
+    const char *name;
+    std::vector<std::string> env;
+    int steerAxis;              // pushed to the left: the block moves left
+    std::vector<int> idleAxes;  // pushed: nothing happens
+};
+void PrintTo(const Layout &l, std::ostream *os) { *os << l.name; }
+
+class PadLayouts : public PadGame, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(PadLayouts, TheDPadSteersAndTheOtherAxesDoNot)
+{
+    const Layout &l = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startRound(l.env));
+    Block was = now_;
+    Block b = holdUntil(axisHold(*pad_, {{l.steerAxis, -full}}), [](Block n, Block w) { return n.x <= w.x - 2; });
+    EXPECT_LE(b.x, was.x - 2) << "axis " << l.steerAxis << " did not move the block left";
+    if (!l.idleAxes.empty()) {
+        was = now_;
+        for (int a : l.idleAxes)
+            pad_->axis(a, -full);
+        qbtest::sleepMs(500);
+        b = findBlock(game_->screenIndices());
+        EXPECT_EQ(b.x, was.x) << "an axis of neither the stick nor the D-pad moved the block";
+        EXPECT_EQ(b.odd, was.odd) << "an axis of neither the stick nor the D-pad spun the block";
+    }
+    leaveAndExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pads, PadLayouts,
+    ::testing::Values(Layout{"six axes, the D-pad on 4 and 5", {"QB_PAD_AXES=6", "QB_PAD_HAT=4"}, 4, {2, 3}},
+                      Layout{"two axes and four buttons, no D-pad",
+                             {"QB_PAD_AXES=2", "QB_PAD_BUTTONS=4", "QB_PAD_HAT=-1"}, 0, {}}));
 
 // A pad pulled out while its stick is pushed: the kernel sends no release,
 // and its reads fail from then on. The block stops, the keyboard steers it.

@@ -10,6 +10,7 @@
 
 #include "headless.h"
 #include "held_input.h"
+#include "scripted_random.h"
 #include "shell/menu.h"
 #include "shell/title.h"
 #include "state/state.h"
@@ -57,8 +58,12 @@ bool menuShown()
 bool playersShown() { return qbtest::at(screen, 60, 300) == 72 && qbtest::at(screen, 144, 394) == 83; }
 bool messageShown() { return qbtest::at(screen, 110, 345) == 189; }
 
-// The title, then the menu: PLAY, one player, the round message closed with
-// Enter, Esc held until the menu is back, then EXIT. The hand reports the
+// A step of the hand that did not come: said, so the death test's message
+// shows it.
+void say(const char *what) { std::fprintf(stderr, "[%s]", what); }
+
+// The title, then the menu: PLAY, one player, a game lost at once (blocks
+// that never clear, Down and Enter held), then EXIT. The hand reports the
 // music's log when the player selection shows and when the menu is back.
 void titleThenAGameThenExit()
 {
@@ -69,25 +74,29 @@ void titleThenAGameThenExit()
         *s = create_sample(8, 0, 11025, 100);
     clear_to_color(screen, 0);
     qbtest::releaseAll();
+    // Blocks of three colours that never touch their own: no points, so no
+    // name to type when the top fills.
+    qbtest::scriptRandom([](int) { return std::vector<long>{1, 0, 1, 1, 1, 2, 1, 1, 1, 2, 1, 0, 1, 2, 1, 0, 1, 1}; });
 
     qbtest::PlayerThread hand([](qbtest::PlayerThread &p) {
         if (!p.waitFor(menuShown, 5000))
-            return;
+            return say("no menu");
         p.press(240, 274);  // PLAY
         if (!p.waitFor(playersShown, 5000))
-            return;
+            return say("no player selection");
         std::fprintf(stderr, "[%s]", logSoFar().c_str());
         p.press(165, 415);  // one player
         if (!p.waitFor(messageShown, 5000))
-            return;
+            return say("no round message");
+        // Enter closes the message; Down, first of the drop loop's inputs,
+        // keeps Enter from pausing and brings every block straight down
+        // until the top fills.
+        key[KEY_DOWN] = 1;
         key[KEY_ENTER] = 1;
-        p.waitFor([] { return !messageShown(); }, 5000);
-        key[KEY_ENTER] = 0;
-        key[KEY_ESC] = 1;
         bool back = p.waitFor(menuShown, 5000);
-        key[KEY_ESC] = 0;
+        qbtest::releaseAll();
         if (!back)
-            return;
+            return say("not back at the menu");
         std::fprintf(stderr, "[%s]", logSoFar().c_str());
         qbtest::sleepMs(60);
         p.press(240, 424);  // EXIT

@@ -102,7 +102,7 @@ class Played : public ::testing::Test {
     void start(const std::string &script)
     {
         setenv("QB_RANDOM", script.c_str(), 1);
-        setenv("LD_PRELOAD", QB_RANDOM_PRELOAD, 1);
+        setenv("LD_PRELOAD", QB_PRELOAD_SCRIPTED_RANDOM, 1);
         game_ = std::make_unique<qbtest::Game>(dir_, x_.display());
         unsetenv("LD_PRELOAD");
         unsetenv("QB_RANDOM");

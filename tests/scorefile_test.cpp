@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 
 #include "scoredir.h"
@@ -189,6 +190,61 @@ TEST_F(ScoreFile, AWriteProtectedFileIsLeftAsItWas)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop to an ordinary user";
     EXPECT_EQ(qbtest::readFile(), before);
 }
+
+// Whatever stands at the score file's name that is not a regular file of
+// its own (a link to a file elsewhere, a dangling link, a FIFO) counts as a
+// score file that cannot be opened: blank tables and the insertion in
+// memory, nothing stored, nothing written or created through it. Each runs
+// in a child with an alarm, so an open that waits fails the test.
+struct Planted {
+    const char *what;
+    void (*plant)();
+};
+
+void PrintTo(const Planted &p, std::ostream *os) { *os << p.what; }
+
+class PlantedScoreFile : public ScoreDir, public ::testing::WithParamInterface<Planted> {};
+
+TEST_P(PlantedScoreFile, IsNeitherReadNorWrittenNorCreated)
+{
+    ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+    Bytes victim(1890);
+    for (std::size_t k = 0; k < victim.size(); k++)
+        victim[k] = static_cast<unsigned char>(k * 7 + 1);
+    qbtest::writeFile(victim, "elsewhere/victim");
+    GetParam().plant();
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(5);
+        qb::readScores();
+        bool viewed = qb::handle == -1 && qb::list[0].hScore == 0 &&
+                      std::strcmp(qb::list[0].hName, "----------") == 0;
+        qbtest::setPlayer(1, "Ann", 500, 0, 0, 0);
+        qb::checkHigh();
+        bool checked = qb::handle == -1 && qb::list[0].hScore == 500 &&
+                       std::strcmp(qb::list[0].hName, "Ann") == 0 && qb::list[1].hScore == 0;
+        _exit(viewed && checked ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the game waited at the score file";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not worked as a file that cannot be opened";
+    EXPECT_EQ(qbtest::readFile("elsewhere/victim"), victim);
+    struct stat st;
+    EXPECT_NE(stat("elsewhere/new.dat", &st), 0) << "created through the link";
+    EXPECT_EQ(lstat("quoscore.dat", &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << "replaced by a file of its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlantedScoreFile,
+    ::testing::Values(Planted{"link to a file elsewhere",
+                              [] { ASSERT_EQ(symlink("elsewhere/victim", "quoscore.dat"), 0); }},
+                      Planted{"dangling link",
+                              [] { ASSERT_EQ(symlink("elsewhere/new.dat", "quoscore.dat"), 0); }},
+                      Planted{"FIFO", [] { ASSERT_EQ(mkfifo("quoscore.dat", 0644), 0); }}));
 
 TEST_F(ScoreFile, TheWordCarriesThroughAFreshFileOfTheSameRun)
 {

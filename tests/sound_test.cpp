@@ -116,7 +116,7 @@ class Sounding : public ::testing::Test {
         std::string home = homeWithAlsa(dir_, namedDevice);
         game_ = std::make_unique<qbtest::Game>(
             dir_, x_.display(), QB_BINARY,
-            std::vector<std::string>{"HOME=" + home, "LD_PRELOAD=" + std::string(QB_RANDOM_PRELOAD),
+            std::vector<std::string>{"HOME=" + home, "LD_PRELOAD=" + std::string(QB_PRELOAD_SCRIPTED_RANDOM),
                                      "QB_RANDOM=" + randomScript});
     }
     // The title with "Sound Active" in index 0 and "No Sound" nowhere.

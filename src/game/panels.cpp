@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/field.h"
+#include "platform/i_keyboard.h"
 #include "platform/i_wait.h"
 #include "scores/qualify.h"
 #include "shell/present.h"

@@ -13,18 +13,16 @@ namespace qb {
 int joy_left = 0, joy_right = 0, joy_up = 0, joy_down = 0;
 int joy_b1 = 0, joy_b2 = 0;
 
-namespace {
-
 // A descriptor of our own on the first pad's device, beside the library's:
 // it tells where the D-pad is, and its reads tell when the pad has gone.
 // (The kernel gives every open descriptor its own copy of the events.)
-int padFd = -1;
-bool padGone = false;
+static int padFd = -1;
+static bool padGone = false;
 // The library's stick that carries the D-pad, -1 when the pad has none.
-int hatStick = -1;
+static int hatStick = -1;
 
 // The device the library's Linux driver opens for the first joystick.
-int openPad()
+static int openPad()
 {
     const char *name = get_config_string("joystick", "joystick_device_0", nullptr);
     if (!name)
@@ -39,7 +37,7 @@ int openPad()
 // axes. The library makes sticks of the axes in their order, two at a time,
 // except that a lone last axis or the throttle axis of its configuration
 // makes a stick by itself.
-int findHatStick(int fd)
+static int findHatStick(int fd)
 {
     unsigned char axes = 0;
     uint8_t kind[ABS_CNT] = {};
@@ -62,7 +60,7 @@ int findHatStick(int fd)
 }
 
 // Reads what has come in on our descriptor; false once the device fails.
-bool padStillThere()
+static bool padStillThere()
 {
     js_event e[32];
     for (;;) {
@@ -73,15 +71,13 @@ bool padStillThere()
     }
 }
 
-void forgetPad()
+static void forgetPad()
 {
     if (padFd >= 0)
         close(padFd);
     padFd = -1;
     hatStick = -1;
 }
-
-}  // namespace
 
 int initialise_joystick()
 {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/i_keyboard.h"
 #include "scores/category.h"
 #include "scores/scorefile.h"
 #include "shell/present.h"

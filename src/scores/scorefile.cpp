@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/i_files.h"
 #include "state/state.h"
 
 namespace qb {

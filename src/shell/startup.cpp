@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/i_files.h"
 #include "state/state.h"
 
 namespace qb {
@@ -80,7 +81,9 @@ int main()
     install_int_ex(inc_ynew, 11931);
 
     for (const picture &p : pictures) {
-        *p.global = load_bitmap(p.file, the_palette);
+        // Named in full: the palette argument brings the library's own
+        // load_bitmap into the call as well.
+        *p.global = qb::load_bitmap(p.file, the_palette);
         if (!*p.global) {
             std::printf("%s", p.message);
             std::exit(1);

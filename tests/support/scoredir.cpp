@@ -31,18 +31,6 @@ void ScoreDir::SetUp()
         setPlayer(h, qb::blankName, 0, 0, 0, 0);
 }
 
-Bytes readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const Bytes &bytes, const std::string &path)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 Bytes fileOf(const std::vector<qb::data> &records, int32_t word)
 {
     Bytes bytes(3004, 0);

@@ -14,8 +14,6 @@
 
 namespace qbtest {
 
-using Bytes = std::vector<unsigned char>;
-
 // Runs each test in a scratch directory of its own (the game opens the
 // score file by its bare name). It also puts the score module and the
 // players back as a fresh run of the program has them, with today fixed at
@@ -28,9 +26,10 @@ class ScoreDir : public InScratchDir {
 
 const int32_t today = 20240615;
 
-// The file's bytes, or nothing when it cannot be read.
-Bytes readFile(const std::string &path = "quoscore.dat");
-void writeFile(const Bytes &bytes, const std::string &path = "quoscore.dat");
+// The score file's bytes in the working directory (readFile and writeFile
+// of scratch.h for any other file).
+inline Bytes readFile() { return readFile("quoscore.dat"); }
+inline void writeFile(const Bytes &bytes) { writeFile(bytes, "quoscore.dat"); }
 
 // The 3004 bytes of a file holding these records and word.
 Bytes fileOf(const std::vector<qb::data> &records, int32_t word);

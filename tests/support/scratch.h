@@ -7,8 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qbtest {
+
+using Bytes = std::vector<unsigned char>;
+
+// A file's bytes, or nothing when it cannot be read; and a file written
+// afresh with the bytes.
+Bytes readFile(const std::string &path);
+void writeFile(const Bytes &bytes, const std::string &path);
 
 // A new empty directory named after what (e.g. "game"); its path.
 std::string scratchDir(const std::string &what);

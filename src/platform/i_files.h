@@ -1,0 +1,45 @@
+// The game's own files, opened and loaded so that a damaged or planted file
+// is refused instead of taking the game down or being written through.
+//
+// Game code lives in namespace qb; the functions declared here hide the
+// library's and the system's own of the same name inside it, so the game's
+// calls read as they always have. Include this only where the game opens its
+// own files: open() here refuses anything but a regular file.
+#ifndef QB_PLATFORM_I_FILES_H
+#define QB_PLATFORM_I_FILES_H
+
+#include <allegro.h>
+
+#include <cstddef>
+
+namespace qb {
+
+// open(2) for a file of the game's own in the working directory: never
+// through a symbolic link, dangling or not, and only ever a regular file, so
+// O_CREAT makes a new regular file and nothing else. A link, a directory, a
+// FIFO or a device is refused with -1 (errno ELOOP, EISDIR or EINVAL), as a
+// file that cannot be opened. Everything else is as open(2) does it.
+int open(const char *path, int flags, int mode = 0);
+
+// load_bitmap(), except that a BMP file shorter than its own header says
+// (header, palette or pixel rows cut off) is refused with NULL, as a picture
+// that cannot be read. Other files go to the library as they are.
+BITMAP *load_bitmap(const char *filename, RGB *pal);
+
+// Whether the bytes of a BMP file hold everything its header declares.
+bool bmpComplete(const unsigned char *bytes, std::size_t size);
+
+// load_datafile(), except that the file is first read whole and checked:
+// the packfile and datafile magics, every property's and object's header
+// and stated size against what the file holds, and every font object in
+// full, as the library will read it. A file that does not add up, or whose
+// first three objects are not fonts, is refused with NULL, as a datafile
+// that cannot be loaded.
+DATAFILE *load_datafile(const char *filename);
+
+// The check alone, on the bytes of a datafile.
+bool datafileAddsUp(const unsigned char *bytes, std::size_t size);
+
+}  // namespace qb
+
+#endif

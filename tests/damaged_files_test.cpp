@@ -1,0 +1,327 @@
+// Damaged run-time files: a datafile cut short or with headers that do not
+// add up, and pictures cut short, are refused before the library reads
+// them, and the real program says which file and ends with status 1.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "headless.h"
+#include "platform/i_files.h"
+#include "xgame.h"
+
+namespace {
+
+using qbtest::Bytes;
+
+Bytes dataFile(const std::string &name) { return qbtest::readFile(qbtest::dataDir() + "/" + name); }
+
+void writeFile(const std::string &path, const Bytes &b) { qbtest::writeFile(b, path); }
+
+// Where the n-th "FONT" object's type stands in the datafile.
+std::size_t fontAt(const Bytes &b, int n)
+{
+    for (std::size_t k = 0; k + 4 <= b.size(); k++)
+        if (std::memcmp(&b[k], "FONT", 4) == 0 && n-- == 0)
+            return k;
+    return 0;
+}
+
+void putBig32(Bytes &b, std::size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; k++)
+        b[at + k] = static_cast<unsigned char>(v >> (24 - 8 * k));
+}
+
+bool addsUp(const Bytes &b) { return qb::datafileAddsUp(b.data(), b.size()); }
+
+// --- the datafile ---------------------------------------------------------
+
+// A font object is laid out as "FONT", its unpacked and stored sizes, then
+// the body: a 16-bit height (0), the number of ranges, and for each range
+// its depth byte, first and last character, and the glyphs.
+struct Damage {
+    const char *what;
+    void (*apply)(Bytes &);
+};
+
+void PrintTo(const Damage &d, std::ostream *os) { *os << d.what; }
+
+const Damage damages[] = {
+    {"packfile magic", [](Bytes &b) { b[3] = 'x'; }},
+    {"datafile magic", [](Bytes &b) { b[7] = 'x'; }},
+    {"two objects: fewer than the three fonts", [](Bytes &b) { putBig32(b, 8, 2); }},
+    {"more objects than the file holds", [](Bytes &b) { putBig32(b, 8, 0x7fffffff); }},
+    {"property size negative", [](Bytes &b) { putBig32(b, 20, 0xfffffff0u); }},
+    {"property size past the end", [](Bytes &b) { putBig32(b, 20, 0x00ffffff); }},
+    {"font stored size past the end", [](Bytes &b) { putBig32(b, fontAt(b, 1) + 8, 0x00ffffff); }},
+    {"font stored as a packed chunk", [](Bytes &b) {
+         putBig32(b, fontAt(b, 0) + 8, static_cast<uint32_t>(-100));
+     }},
+    {"font stored size too small for its glyphs", [](Bytes &b) { putBig32(b, fontAt(b, 2) + 8, 40); }},
+    {"font in the old fixed layout", [](Bytes &b) { b[fontAt(b, 0) + 13] = 8; }},
+    {"font with no ranges", [](Bytes &b) { b[fontAt(b, 1) + 14] = 0; b[fontAt(b, 1) + 15] = 0; }},
+    {"range of an unknown depth", [](Bytes &b) { b[fontAt(b, 0) + 16] = 4; }},
+    {"range that ends before it begins", [](Bytes &b) { putBig32(b, fontAt(b, 0) + 21, 5); }},
+    {"glyph wider than the font holds", [](Bytes &b) {
+         b[fontAt(b, 2) + 25] = 0xff;
+         b[fontAt(b, 2) + 26] = 0xff;
+     }},
+    {"one-bit glyph of no width", [](Bytes &b) {
+         b[fontAt(b, 1) + 25] = 0;
+         b[fontAt(b, 1) + 26] = 0;
+     }},
+    {"first object plain data, not a font", [](Bytes &b) { std::memcpy(&b[fontAt(b, 0)], "DATA", 4); }},
+    {"an object of a type the game has no use for", [](Bytes &b) { std::memcpy(&b[fontAt(b, 1)], "SAMP", 4); }},
+};
+
+class DamagedDatafile : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedDatafile, IsRefusedBeforeTheLibraryReadsIt)
+{
+    qbtest::headless();
+    Bytes b = dataFile("qbdataf.dat");
+    ASSERT_TRUE(addsUp(b));
+    GetParam().apply(b);
+    EXPECT_FALSE(addsUp(b));
+    std::string path = qbtest::scratchDir("damaged") + "/damaged.dat";
+    writeFile(path, b);
+    EXPECT_EQ(qb::load_datafile(path.c_str()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, DamagedDatafile, ::testing::ValuesIn(damages));
+
+// Cut points: in the magics, the header, each font's header and body, and
+// one byte short of the whole.
+std::vector<std::size_t> cutPoints(const Bytes &b)
+{
+    std::vector<std::size_t> cuts = {0, 3, 4, 8, 11, 30, 59, 60, 61};
+    for (int n = 0; n < 3; n++) {
+        std::size_t at = fontAt(b, n), next = n < 2 ? fontAt(b, n + 1) : b.size();
+        cuts.insert(cuts.end(), {at + 2, at + 8, at + 12, at + 20, at + 200, (at + next) / 2});
+    }
+    cuts.push_back(b.size() - 1);
+    return cuts;
+}
+
+TEST(CutDatafile, EveryCutIsRefusedAndTheWholeFileLoadsItsThreeFonts)
+{
+    qbtest::headless();
+    Bytes b = dataFile("qbdataf.dat");
+    std::string path = qbtest::scratchDir("damaged") + "/cut.dat";
+    for (std::size_t cut : cutPoints(b)) {
+        ASSERT_LT(cut, b.size());
+        Bytes part(b.begin(), b.begin() + static_cast<long>(cut));
+        EXPECT_FALSE(addsUp(part)) << "cut to " << cut << " bytes";
+        writeFile(path, part);
+        EXPECT_EQ(qb::load_datafile(path.c_str()), nullptr) << "cut to " << cut << " bytes";
+    }
+    writeFile(path, b);
+    DATAFILE *dat = qb::load_datafile(path.c_str());
+    ASSERT_NE(dat, nullptr);
+    for (int n = 0; n < 3; n++)
+        EXPECT_EQ(dat[n].type, DAT_FONT);
+    EXPECT_EQ(dat[3].type, DAT_END);
+    EXPECT_GT(text_length(static_cast<FONT *>(dat[1].dat), "Quorbil"), 0);
+    unload_datafile(dat);
+}
+
+// The same datafile compressed as the library packs files: "slh!" and an
+// LZSS stream of flag bytes, literal bytes and back references into a 4 KB
+// window that starts filled with zeros except for its last 18 bytes.
+Bytes packed(const Bytes &plain, int referenceFrom)
+{
+    Bytes body(plain.begin() + 4, plain.end());
+    Bytes out = {'s', 'l', 'h', '!'};
+    // The object count's three zero bytes are copied from the window.
+    std::size_t zeros = 4;
+    for (std::size_t k = 0; k < body.size();) {
+        std::size_t flagAt = out.size();
+        out.push_back(0);
+        for (int bit = 0; bit < 8 && k < body.size(); bit++) {
+            if (k == zeros) {
+                out.push_back(static_cast<unsigned char>(referenceFrom & 0xff));
+                out.push_back(static_cast<unsigned char>((referenceFrom >> 4) & 0xf0));  // 3 bytes
+                k += 3;
+            } else {
+                out[flagAt] |= static_cast<unsigned char>(1 << bit);
+                out.push_back(body[k++]);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(PackedDatafile, LoadsWhenItUnpacksToAWholeFileAndNotFromTheUnsetWindow)
+{
+    qbtest::headless();
+    Bytes plain = dataFile("qbdataf.dat");
+    ASSERT_EQ(plain[8], 0);
+    ASSERT_EQ(plain[10], 0);
+    std::string path = qbtest::scratchDir("damaged") + "/packed.dat";
+
+    Bytes good = packed(plain, 0);
+    EXPECT_TRUE(addsUp(good));
+    writeFile(path, good);
+    DATAFILE *dat = qb::load_datafile(path.c_str());
+    ASSERT_NE(dat, nullptr) << "the library read it otherwise";
+    EXPECT_EQ(dat[2].type, DAT_FONT);
+    unload_datafile(dat);
+
+    EXPECT_FALSE(addsUp(packed(plain, 4090))) << "copied from the unset end of the window";
+    Bytes cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    EXPECT_FALSE(addsUp(cut));
+}
+
+// --- the pictures ---------------------------------------------------------
+
+const char *const pictureFiles[] = {"qbackd.bmp", "qback.bmp", "qpause.bmp",
+                                    "qname.bmp",  "qsoft.bmp", "qplay.bmp"};
+
+TEST(CutPicture, EveryPictureIsWholeAndRefusedWhenCutAnywhere)
+{
+    qbtest::headless();
+    std::string path = qbtest::scratchDir("damaged") + "/cut.bmp";
+    for (const char *name : pictureFiles) {
+        Bytes b = dataFile(name);
+        ASSERT_GT(b.size(), 1078u) << name;
+        EXPECT_TRUE(qb::bmpComplete(b.data(), b.size())) << name;
+        for (std::size_t cut : {std::size_t(10), std::size_t(54), std::size_t(60),
+                                std::size_t(1077), std::size_t(1078), b.size() / 2, b.size() - 1}) {
+            Bytes part(b.begin(), b.begin() + static_cast<long>(cut));
+            EXPECT_FALSE(qb::bmpComplete(part.data(), part.size())) << name << " cut to " << cut;
+            writeFile(path, part);
+            EXPECT_EQ(qb::load_bitmap(path.c_str(), nullptr), nullptr) << name << " cut to " << cut;
+        }
+        writeFile(path, b);
+        BITMAP *bmp = qb::load_bitmap(path.c_str(), nullptr);
+        ASSERT_NE(bmp, nullptr) << name;
+        destroy_bitmap(bmp);
+    }
+}
+
+// Other layouts the library reads, each exactly whole and then one byte
+// short: the rows are held to their padded length.
+Bytes bmp(int headerSize, int bitCount, int width, int height, uint32_t compression,
+          int paletteBytes)
+{
+    int stride = (width * bitCount + 31) / 32 * 4;
+    int pixels = compression == 3 ? width * std::abs(height) * (bitCount / 8)
+                                  : stride * std::abs(height);
+    int extra = compression == 3 ? 12 : paletteBytes;
+    uint32_t off = 14 + headerSize + static_cast<uint32_t>(paletteBytes);
+    Bytes b(static_cast<std::size_t>(14 + headerSize + extra + pixels), 0);
+    auto le = [&](std::size_t at, uint32_t v, int n) {
+        for (int k = 0; k < n; k++)
+            b[at + k] = static_cast<unsigned char>(v >> (8 * k));
+    };
+    le(0, 19778, 2);
+    le(10, off, 4);
+    le(14, static_cast<uint32_t>(headerSize), 4);
+    if (headerSize == 40) {
+        le(18, static_cast<uint32_t>(width), 4);
+        le(22, static_cast<uint32_t>(height), 4);
+        le(26, 1, 2);
+        le(28, static_cast<uint32_t>(bitCount), 2);
+        le(30, compression, 4);
+        if (compression == 3) {
+            le(54, 0xF800, 4);
+            le(58, 0x07E0, 4);
+            le(62, 0x001F, 4);
+        }
+    } else {
+        le(18, static_cast<uint32_t>(width), 2);
+        le(20, static_cast<uint32_t>(height), 2);
+        le(22, 1, 2);
+        le(24, static_cast<uint32_t>(bitCount), 2);
+    }
+    return b;
+}
+
+TEST(CutPicture, OtherLayoutsAreHeldToTheirRows)
+{
+    qbtest::headless();
+    struct Case {
+        const char *what;
+        Bytes file;
+    } cases[] = {
+        {"1-bit, 33 wide", bmp(40, 1, 33, 5, 0, 8)},
+        {"4-bit, 9 wide", bmp(40, 4, 9, 3, 0, 64)},
+        {"8-bit, 5 wide", bmp(40, 8, 5, 4, 0, 1024)},
+        {"24-bit, 3 wide", bmp(40, 24, 3, 3, 0, 0)},
+        {"16-bit bit fields", bmp(40, 16, 7, 2, 3, 0)},
+        {"OS/2 header, 8-bit", bmp(12, 8, 6, 2, 0, 768)},
+    };
+    std::string path = qbtest::scratchDir("damaged") + "/layout.bmp";
+    for (const Case &c : cases) {
+        EXPECT_TRUE(qb::bmpComplete(c.file.data(), c.file.size())) << c.what;
+        writeFile(path, c.file);
+        BITMAP *whole = qb::load_bitmap(path.c_str(), nullptr);
+        EXPECT_NE(whole, nullptr) << c.what;
+        if (whole)
+            destroy_bitmap(whole);
+        EXPECT_FALSE(qb::bmpComplete(c.file.data(), c.file.size() - 1)) << c.what;
+    }
+}
+
+// --- the real program -----------------------------------------------------
+
+struct Start {
+    std::string name;
+    std::string file;
+    Bytes bytes;
+    std::string message;
+};
+
+void PrintTo(const Start &s, std::ostream *os) { *os << s.name; }
+
+std::vector<Start> starts()
+{
+    std::vector<Start> all;
+    Bytes dat = dataFile("qbdataf.dat");
+    const std::string datMessage = "Error loading qbdataf.dat!\n\n";
+    std::vector<std::size_t> cuts = {8, 60, fontAt(dat, 0) + 100, fontAt(dat, 1) + 12,
+                                     (fontAt(dat, 2) + dat.size()) / 2, dat.size() - 1};
+    for (std::size_t cut : cuts)
+        all.push_back({"datafile_cut_to_" + std::to_string(cut), "qbdataf.dat",
+                       Bytes(dat.begin(), dat.begin() + static_cast<long>(cut)), datMessage});
+    for (int d : {10, 13}) {
+        Bytes b = dat;
+        damages[d].apply(b);
+        all.push_back({"datafile_damaged_" + std::to_string(d), "qbdataf.dat", b, datMessage});
+    }
+    for (const char *name : pictureFiles) {
+        Bytes b = dataFile(name);
+        std::string stem = std::string(name).substr(0, std::strlen(name) - 4);
+        std::string message = std::string("Error reading ") + name + " file.";
+        all.push_back({stem + "_header_only", name, Bytes(b.begin(), b.begin() + 60), message});
+        all.push_back({stem + "_half", name, Bytes(b.begin(), b.begin() + static_cast<long>(b.size() / 2)),
+                       message});
+    }
+    return all;
+}
+
+class DamagedStart : public ::testing::TestWithParam<Start> {};
+
+TEST_P(DamagedStart, NamesTheFileAndEndsWithStatusOne)
+{
+    qbtest::XServer x;
+    ASSERT_TRUE(x.ok());
+    std::string dir = qbtest::gameDirWithout();
+    writeFile(dir + "/" + GetParam().file, GetParam().bytes);
+    qbtest::Game game(dir, x.display());
+    qbtest::Exit e = game.wait(20000);
+    EXPECT_EQ(e.signal, 0);
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.output, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedStart, ::testing::ValuesIn(starts()),
+                         [](const ::testing::TestParamInfo<Start> &info) { return info.param.name; });
+
+}  // namespace
