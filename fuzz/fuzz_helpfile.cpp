@@ -2,7 +2,10 @@
 // screen with two topics clicked one after the other (the second page
 // replaces the first), or the information page, each ended with OK.
 //
-// The input: byte 0 picks the pages, the rest is the file.
+// The input: byte 0 picks the pages (from 242 on, with no help file at
+// all), the rest is the file.
+#include <unistd.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     int pick = size > 0 ? data[0] : 0;
     size_t fileAt = size > 0 ? 1 : 0;
-    qbfuzz::writeInput("quohelp.txt", data + fileAt, size - fileAt);
+    if (pick >= 242)
+        unlink("quohelp.txt");
+    else
+        qbfuzz::writeInput("quohelp.txt", data + fileAt, size - fileAt);
 
     // 0 to 9 a topic, 10 the information page; the second pick, a topic
     // or none, follows the first on the topic screen.

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <string>
 
 #include "headless.h"
 #include "keyboard.h"
@@ -16,6 +18,7 @@ namespace qbfuzz {
 
 namespace {
 
+std::string scratch;  // removed when the run ends
 std::deque<Point> clicks;
 bool pressed = false;
 
@@ -104,9 +107,15 @@ void startInScratchDir()
         fault("no mouse");
     set_mouse_sprite(nullptr);  // the pointer a display would have given it
 
-    char dir[] = "/tmp/qbfuzzXXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/qbfuzzXXXXXX";
+    if (!mkdtemp(&dir[0]) || chdir(dir.c_str()) != 0)
         fault("no scratch directory");
+    scratch = dir;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    });
 }
 
 void writeInput(const char *name, const uint8_t *data, size_t size)

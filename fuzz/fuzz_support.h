@@ -12,7 +12,8 @@
 namespace qbfuzz {
 
 // Headless Allegro with the test keyboard (tests/support/keyboard.h), then
-// the working directory moved to a fresh scratch directory.
+// the working directory moved to a fresh scratch directory in $TMPDIR (by
+// default /tmp).
 void startInScratchDir();
 
 // Writes the bytes as the file name, replacing what it held.
