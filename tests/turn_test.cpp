@@ -2,10 +2,8 @@
 // block against the tick counter, the input table and the pause.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "game/turn.h"
 #include "headless.h"
@@ -51,7 +49,7 @@ extern "C" void rest(unsigned int ms)
 {
     note("rest " + std::to_string(ms));
     if (restForReal)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        qbtest::sleepMs(ms);
 }
 
 namespace {
@@ -432,9 +430,9 @@ TEST(DropLoop, WaitsWithoutRedrawingWhileNothingIsHeldAndShowsEveryMoveAtOnce)
     bool drawn = false, markKept = false, moveShown = false, fell = false;
     qbtest::PlayerThread player([&](qbtest::PlayerThread &p) {
         drawn = p.waitFor([&] { return shows(6, 6, qb::color[2]); }, 2000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        qbtest::sleepMs(50);
         putpixel(screen, markX, markY, 250);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        qbtest::sleepMs(200);
         markKept = getpixel(screen, markX, markY) == 250;
 
         key[KEY_LEFT] = 1;
