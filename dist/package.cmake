@@ -24,8 +24,8 @@ little faster, and every fourth round is a bonus round.
 .
 Up to four players take turns at one computer, one round each. The game keeps
 five tables of high scores: all time, this month, and the best single-group
-turns, multi-group turns and bonus rounds. It is played with mouse and
-keyboard, or a joystick.")
+turns, multi-group turns and bonus rounds. It is played with the mouse and
+the keyboard, or with a joystick or gamepad.")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
