@@ -91,6 +91,16 @@ _DRIVER_INFO mice[] = {{AL_ID('Q', 'B', 'M', 'S'), &fuzzMouse, TRUE}, {0, nullpt
 
 }  // namespace
 
+}  // namespace qbfuzz
+
+// The game's waits for the player sleep 2 ms between two looks at the input.
+// Here the scripted keys and clicks are there at the next look, so a wait
+// returns at once, as rest() does; the fuzzer's own one-second sleeps go
+// through the C library's internal call and still sleep.
+extern "C" int nanosleep(const struct timespec *, struct timespec *) { return 0; }
+
+namespace qbfuzz {
+
 void startInScratchDir()
 {
     qbtest::headlessKeyboard();
