@@ -7,7 +7,9 @@
 // The input: byte 0 is the number of key bytes; byte 1 picks the tables
 // clicked on the screen (below 25) and whether there is a score file at all
 // (the top two bits: 1 none, 2 a directory in its place, which can be neither
-// read nor created); then come the keys, and the rest is the file.
+// read nor created, 3 a symbolic link to a file elsewhere that holds the
+// bytes, or to nothing when there are none); then come the keys, and the rest
+// is the file.
 #include <allegro.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,6 +148,24 @@ void checkName(int p)
         qbfuzz::fault("the name prompt let the name grow wider than its field");
 }
 
+// Where a link in the score file's place points.
+const char elsewhere[] = "elsewhere.dat";
+
+// A directory or a link in the score file's place is never written through
+// or replaced: the directory is still there; the link is still a link and
+// the file it points to holds the bytes it held, or is still missing.
+void checkUntouched(bool isLink, const std::vector<uint8_t> &bytes)
+{
+    struct stat st;
+    if (lstat(qb::scoreFileName, &st) != 0 || (isLink ? !S_ISLNK(st.st_mode) : !S_ISDIR(st.st_mode)))
+        qbfuzz::fault("what stood in the score file's place was replaced");
+    if (!isLink)
+        return;
+    bool there = access(elsewhere, F_OK) == 0;
+    if (there != !bytes.empty() || qbfuzz::readFile(elsewhere) != bytes)
+        qbfuzz::fault("the score file was written through a link");
+}
+
 // The buttons of the high-score screen: the five tables, then OK.
 const qbfuzz::Point tableButton[6] = {{70, 455}, {180, 455}, {295, 455}, {405, 455}, {515, 455}, {595, 455}};
 
@@ -163,13 +183,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int tables = size > 1 ? data[1] : 0;
     size_t fileAt = std::min(size, 2 + keyCount);
     std::vector<uint8_t> file(data + fileAt, data + size);
+    const int none = 1, directory = 2, link = 3;
     int kind = tables >> 6;
     unlink(qb::scoreFileName);
     rmdir(qb::scoreFileName);
-    if (kind == 2) {
+    unlink(elsewhere);
+    if (kind == directory) {
         if (mkdir(qb::scoreFileName, 0755) != 0)
             qbfuzz::fault("cannot put a directory in the score file's place");
-    } else if (kind != 1) {
+    } else if (kind == link) {
+        if (!file.empty())
+            qbfuzz::writeInput(elsewhere, file.data(), file.size());
+        if (symlink(elsewhere, qb::scoreFileName) != 0)
+            qbfuzz::fault("cannot put a link in the score file's place");
+    } else if (kind != none) {
         qbfuzz::writeInput(qb::scoreFileName, file.data(), file.size());
     } else {
         file.clear();
@@ -211,12 +238,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::vector<uint8_t> before = qbfuzz::readFile(qb::scoreFileName);
         std::vector<uint8_t> image = asRead(before, exists);
         qb::checkHigh();
-        if (kind == 2) {
+        if (kind == directory || kind == link) {
             // Nothing can be stored: the update works on the tables in
-            // memory, and the directory stays as it was.
-            struct stat st;
-            if (stat(qb::scoreFileName, &st) != 0 || !S_ISDIR(st.st_mode))
-                qbfuzz::fault("the update replaced what stood in the score file's place");
+            // memory, and what stands in the file's place stays as it was.
+            checkUntouched(kind == link, file);
         } else {
             checkUpdate(before, image, qbfuzz::readFile(qb::scoreFileName), qb::player);
         }
@@ -228,5 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qb::high();
     if (qbfuzz::clicksLeft() != 0)
         qbfuzz::fault("the high-score screen ended before its OK");
+    if (kind == directory || kind == link)
+        checkUntouched(kind == link, file);
     return 0;
 }

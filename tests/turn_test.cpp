@@ -42,7 +42,15 @@ extern "C" int play_sample(const SAMPLE *spl, int vol, int pan, int freq, int lo
     return 0;
 }
 
-extern "C" void rest(unsigned int ms) { note("rest " + std::to_string(ms)); }
+// Set, the waits take their time too, for a test that races the game's loop.
+bool restForReal = false;
+
+extern "C" void rest(unsigned int ms)
+{
+    note("rest " + std::to_string(ms));
+    if (restForReal)
+        qbtest::sleepMs(ms);
+}
 
 namespace {
 
@@ -403,6 +411,49 @@ TEST(DropLoop, ABlockOnSquaresLandsAtTheNextMoveDown)
     qb::ynew = 50;
     EXPECT_EQ(qb::dropPass(49), qb::landed);
     EXPECT_EQ(qb::topLeftY, 20);
+}
+
+// Nothing held and no fall due: the loop waits without drawing the
+// unchanged field again and again; a move is drawn by the very next pass,
+// without waiting for a fall; the next fall ends the wait.
+TEST(DropLoop, WaitsWithoutRedrawingWhileNothingIsHeldAndShowsEveryMoveAtOnce)
+{
+    qbtest::headless();
+    qbtest::releaseAll();
+    standInSamples();
+    blockAt(5, 5);
+    qb::yold = qb::ynew = 0;
+    const int markX = 51 + 20 * 15, markY = 51 + 20 * 15;  // an empty cell
+    auto shows = [](int i, int j, int index) { return getpixel(screen, 51 + 20 * i, 51 + 20 * j) == index; };
+
+    restForReal = true;  // one side step a tenth of a second
+    bool drawn = false, markKept = false, moveShown = false, fell = false;
+    qbtest::PlayerThread player([&](qbtest::PlayerThread &p) {
+        drawn = p.waitFor([&] { return shows(6, 6, qb::color[2]); }, 2000);
+        qbtest::sleepMs(50);
+        putpixel(screen, markX, markY, 250);
+        qbtest::sleepMs(200);
+        markKept = getpixel(screen, markX, markY) == 250;
+
+        key[KEY_LEFT] = 1;
+        p.waitFor([] { return qb::topLeftX < 5; }, 2000);
+        key[KEY_LEFT] = 0;
+        moveShown = p.waitFor([&] { return shows(7, 6, 72) && shows(4, 6, qb::color[2]); }, 2000);
+
+        qb::ynew = 50;
+        fell = p.waitFor([] { return qb::topLeftY == 6; }, 2000);
+        key[KEY_ESC] = 1;
+        p.waitForReturn(2000);
+    });
+    EXPECT_EQ(qb::dropLoop(49), qb::abandoned);
+    player.finished();
+    restForReal = false;
+    qbtest::releaseAll();
+
+    EXPECT_TRUE(drawn) << "the first pass did not draw the block";
+    EXPECT_TRUE(markKept) << "the field was drawn again while nothing was held";
+    EXPECT_TRUE(moveShown) << "the move was not drawn before the next fall";
+    EXPECT_TRUE(fell) << "the fall that came due did not end the wait";
 }
 
 // ---------------------------------------------------------------- the pause

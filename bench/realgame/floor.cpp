@@ -5,9 +5,15 @@
 // full screen first, else a window), so the copy pays the same conversion.
 //
 //   realgame_floor [SECONDS [REST_MS]]      (default 5 s, no rest; needs DISPLAY)
+//   realgame_floor asleep SECONDS
 //
 // With REST_MS each pass is followed by rest(REST_MS), as a pass of the
 // game is while Down is held (50 ms); the figures leave the rest out.
+//
+// "asleep" is the floor of a wait: Allegro set up as the game sets it up
+// (keyboard, timer, mouse, joystick, the 640x480 256-colour display, a
+// 100 Hz tick callback, digital sound), then one rest() for SECONDS; the
+// processor time of all its threads over that rest.
 //
 // Prints one line of key=value figures for measure.py, the driver's name
 // (which may hold spaces) last.
@@ -19,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,10 +69,49 @@ void boxes(BITMAP *b)
         }
 }
 
+volatile int ticks;
+void tick() { ticks = ticks + 1; }
+END_OF_FUNCTION(tick)
+
+int asleep(double seconds)
+{
+    if (allegro_init() != 0)
+        return 2;
+    install_keyboard();
+    install_timer();
+    if (install_mouse() < 0) {
+        std::fprintf(stderr, "realgame_floor: no mouse\n");
+        return 2;
+    }
+    install_joystick(JOY_TYPE_AUTODETECT);
+    if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) != 0 &&
+        set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0) {
+        std::fprintf(stderr, "realgame_floor: no 640x480 display: %s\n", allegro_error);
+        return 2;
+    }
+    LOCK_VARIABLE(ticks);
+    LOCK_FUNCTION(tick);
+    install_int_ex(tick, BPS_TO_TIMER(100));
+    int sound = install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL);
+    set_palette(default_palette);
+    clear_to_color(screen, 72);
+
+    double cpu0 = cpuSeconds();
+    long long t0 = now();
+    rest((unsigned)(seconds * 1000));
+    double cpu = cpuSeconds() - cpu0;
+    double wall = (now() - t0) / 1e9;
+    std::printf("asleep_seconds=%.3f cpu_s=%.3f ticks=%d sound=%s driver=%s\n", wall, cpu, ticks,
+                sound == 0 && digi_card != DIGI_NONE ? "yes" : "no", gfx_driver->name);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && std::string(argv[1]) == "asleep")
+        return asleep(std::atof(argv[2]));
     double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     int restMs = argc > 2 ? std::atoi(argv[2]) : 0;
     if (allegro_init() != 0)

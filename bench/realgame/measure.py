@@ -6,18 +6,28 @@ Usage (from the project root, after
 
     python3 bench/realgame/measure.py [--build build] [--fall-games 2]
                                       [--memory-games 6] [--idle 6]
-                                      [--floor-seconds 5] [--keep DIR]
+                                      [--floor-seconds 5] [--wait 8]
+                                      [--presses 10] [--keep DIR]
 
 Needs Xvfb, xdotool and ImageMagick's import (screenshots when a step
 fails).  It starts `Xvfb -displayfd` at 640x480x24, first runs the bare floor
 (build/bench/realgame_floor: 400 bevelled boxes and one full-screen copy a
 pass, plain Allegro; once flat out, once with rest(50) after each pass as
-while Down is held), then starts the game in a scratch copy of data/ with
+while Down is held, once with rest(500) as while a block falls untouched;
+then asleep, Allegro set up as the game sets it up and one rest() of
+--wait seconds), then starts the game in a scratch copy of data/ with
 build/bench/librealgame_observe.so preloaded.  The observer notes every
 drop-loop pass, the falling block's top row as copied to the screen, the
 game's own tick count, the centred texts and the waits for a key (see
-observe.c); the game itself runs unchanged.  Through the menu (PLAY, then
-"1") it plays:
+observe.c); the game itself runs unchanged.  First a tour of the screens
+that wait for the player, each left alone for --wait seconds while the
+game's CPU time is read: the main menu, the help viewer, the high-score
+screen, the player selection, the round message and the pause (the name
+prompt is read the first time a game asks for a name).  On the way, with
+the observer's input watch on, --presses presses of 30 ms (one xdotool run
+each) on the sound switch and on Left and Right while a block falls, Down,
+Left, Right and Up held, and from each change of the library's input state
+to the game's answer.  Then through the menu (PLAY, then "1") it plays:
 
   * --fall-games games without touching a block: while the first block
     falls, passes per second and CPU time (utime+stime of /proc/PID/stat)
@@ -34,6 +44,7 @@ run went through, whatever the figures; 1 when a step failed.
 """
 
 import argparse
+import bisect
 import os
 import re
 import shutil
@@ -51,6 +62,11 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 PLAY = (240, 274)
 EXIT = (240, 424)
 ONE_PLAYER = (165, 415)
+SOUND = (240, 55)
+HIGH = (240, 304)
+HELP = (240, 334)
+HELP_OK = (595, 448)
+HIGH_OK = (595, 455)
 
 # Texts the game centres on the screen, as the observer reports them.
 MENU = "a menu item."
@@ -102,6 +118,10 @@ class Events:
         self.measuring_falls = False
         self.expected_ticks = 50
         self.last_row = None
+        self.inputs = []        # (t, input, state) seen by the observer's watch
+        self.copies = []        # t of full copies while the watch is on
+        self.rests = []         # (t, ms) rest() calls while the watch is on
+        self.waits = 0          # W lines
 
     def pump(self):
         if self.file is None:
@@ -134,11 +154,22 @@ class Events:
         elif kind == "K":
             self.keywaits.append(self.seq)
         elif kind == "W":
-            self.pending = None  # the poll before a wait was no drop-loop pass
+            self.waits += 1
+        elif kind == "M":
+            t, name, state = rest.split()
+            self.inputs.append((int(t), name, int(state)))
+        elif kind == "B":
+            self.copies.append(int(rest))
+        elif kind == "R":
+            t, ms = rest.split()
+            self.rests.append((int(t), int(ms)))
         elif kind == "P":
             self.settle()
             f = rest.split()
-            self.pending = tuple(int(f[i]) for i in (0, 2, 3, 4, 5, 6, 7, 8))
+            if len(f) > 9 and int(f[9]) > 0:
+                self.pending = None  # the round message's poll: no drop-loop pass
+            else:
+                self.pending = tuple(int(f[i]) for i in (0, 2, 3, 4, 5, 6, 7, 8))
         if kind != "P":
             self.settle()
 
@@ -149,6 +180,10 @@ class Events:
         t, blits, row, bt, bns, btick, cells, rest = self.pending
         self.pending = None
         self.passes.append((t, bt, bns, cells, rest, blits > 1, self.steered))
+        if blits > 1 and row != 0:  # the first pass after a pause
+            if self.block:
+                self.block.update(row=row, t=bt, tick=btick, measured=False)
+            return
         if blits > 1:  # a turn came first: a new block, placed at row 0
             self.blocks += 1
             self.block = {"row": row, "t": bt, "tick": btick, "placed": bt,
@@ -185,6 +220,12 @@ class Run:
         self.last_rss = 0.0
         self.report = []
         self.shots = 0
+        self.watch = os.path.join(work, "watch")
+        self.waiting = []       # (screen, share of a core, seconds)
+        self.name_wait = None
+        self.presses = {}       # what -> (presses, seen)
+        self.holds = {}         # key -> intervals between its actions, ns
+        self.latency = {}       # what -> [ns from the library's change to the game's answer]
 
     # --- plumbing -------------------------------------------------------
     def say(self, line=""):
@@ -242,6 +283,37 @@ class Run:
         time.sleep(hold)
         self.xdo("mouseup", 1)
 
+    def short_click(self, where, ms):
+        """A left-button press of ms at the X server (one xdotool run)."""
+        self.xdo("mousemove", *where, "sleep", "0.06", "mousedown", 1,
+                 "sleep", f"{ms / 1000:.3f}", "mouseup", 1)
+
+    def tap(self, key, ms):
+        self.xdo("keydown", key, "sleep", f"{ms / 1000:.3f}", "keyup", key)
+
+    def cpu_window(self, what):
+        """The game's share of one core over --wait seconds, left alone."""
+        self.tick()
+        c0, t0 = cpu_seconds(self.game.pid), time.monotonic()
+        passes = len(self.ev.passes)
+        end = t0 + self.args.wait
+        while time.monotonic() < end:
+            self.tick()
+            time.sleep(0.05)
+        c1, t1 = cpu_seconds(self.game.pid), time.monotonic()
+        self.tick()
+        share = (c1 - c0) / (t1 - t0)
+        self.waiting.append((what, share, t1 - t0, len(self.ev.passes) - passes))
+        self.say(f"   {what}: {100 * share:.2f}% of a core over {t1 - t0:.1f} s")
+        return share
+
+    def watching(self, on):
+        if on:
+            open(self.watch, "w").close()
+        elif os.path.exists(self.watch):
+            os.unlink(self.watch)
+        time.sleep(0.7)  # the observer looks for the file twice a second
+
     def screenshot(self, why):
         if not self.args.keep:
             return
@@ -284,11 +356,12 @@ class Run:
                     raise
 
     # --- the floor ------------------------------------------------------
-    def run_floor(self, rest_ms=0):
-        out = subprocess.run([self.floor, str(self.args.floor_seconds), str(rest_ms)],
+    def run_floor(self, rest_ms=0, seconds=None):
+        seconds = seconds or self.args.floor_seconds
+        out = subprocess.run([self.floor, str(seconds), str(rest_ms)],
                              env=self.env,
                              capture_output=True, text=True,
-                             timeout=self.args.floor_seconds + 30)
+                             timeout=seconds + 30)
         if out.returncode != 0:
             raise Failed(f"the floor program failed: {out.stderr.strip()}")
         line = out.stdout.strip()
@@ -299,6 +372,20 @@ class Run:
         floor = {k: float(v) for k, v in (p.split("=") for p in head.split())}
         floor["driver"] = driver
         return floor
+
+    def run_asleep(self):
+        """The floor of a wait: the game's Allegro set-up asleep in rest()."""
+        seconds = self.args.wait
+        out = subprocess.run([self.floor, "asleep", str(seconds)], env=self.env,
+                             capture_output=True, text=True, timeout=seconds + 30)
+        if out.returncode != 0:
+            raise Failed(f"the floor program failed asleep: {out.stderr.strip()[-200:]}")
+        head, _, driver = out.stdout.strip().partition(" driver=")
+        asleep = dict(p.split("=") for p in head.split())
+        share = float(asleep["cpu_s"]) / float(asleep["asleep_seconds"])
+        self.say(f"floor asleep in rest() ({asleep['asleep_seconds']} s, sound {asleep['sound']}, "
+                 f"driver '{driver}'): {100 * share:.2f}% of a core")
+        return share
 
     # --- the game -------------------------------------------------------
     def start_game(self):
@@ -311,7 +398,8 @@ class Run:
                 shutil.copy(src, gamedir)
         events = os.path.join(self.work, "events.txt")
         self.ev = Events(events)
-        env = dict(self.env, LD_PRELOAD=self.observer, QB_OBSERVE_EVENTS=events)
+        env = dict(self.env, LD_PRELOAD=self.observer, QB_OBSERVE_EVENTS=events,
+                   QB_OBSERVE_WATCH=self.watch)
         self.stdout = open(os.path.join(self.work, "game.out"), "w")
         self.game = subprocess.Popen([self.binary], cwd=gamedir, env=env,
                                      stdin=subprocess.DEVNULL, stdout=self.stdout,
@@ -377,6 +465,8 @@ class Run:
             if not named and (NAME in new or waits):
                 named = True
                 time.sleep(0.3)
+                if self.name_wait is None:
+                    self.name_wait = self.cpu_window("name prompt (readkey)")
                 for ch in "meter":
                     self.press(ch, 0.06)
                     time.sleep(0.03)
@@ -415,6 +505,133 @@ class Run:
             raise Failed("the first block landed inside the idle window: shorten --idle")
         self.idle = (t0, t1, c1 - c0, x1 - x0)
 
+    # --- the waiting screens, the presses and the held keys -----------------
+    def click_until_text(self, where, text, what):
+        seq = self.ev.seq
+        self.until(lambda: self.click(where), lambda: self.ev.text_since(seq, text), what)
+        time.sleep(1.0)  # the fade-in
+
+    def short_presses(self):
+        """Presses of 30 ms on the sound switch (an even number, so the
+        sound ends as it was): each must redraw the menu."""
+        n = self.args.presses
+        seq = self.ev.seq
+        for _ in range(n):
+            self.short_click(SOUND, 30)
+            time.sleep(0.8)
+        time.sleep(0.5)
+        self.tick()
+        seen = sum(1 for q, _, x in self.ev.texts if q > seq and x == MENU)
+        self.presses["sound switch, mouse 30 ms"] = (n, seen)
+
+    def key_taps(self):
+        """Taps of 30 ms on Left and Right while a block falls: each must
+        make exactly one side step (one rest(100) after the library saw it)."""
+        n = self.args.presses
+        sent = []
+        for k in range(n):
+            key = "Left" if k % 2 == 0 else "Right"
+            self.tick()
+            sent.append(time.monotonic_ns())  # the observer's clock too
+            self.tap(key, 30)
+            time.sleep(0.4)
+        sent.append(time.monotonic_ns())
+        self.tick()
+        steps = [sum(1 for r, ms in self.ev.rests if a <= r < b and ms == 100)
+                 for a, b in zip(sent, sent[1:])]
+        self.presses["Left/Right, key 30 ms, exactly one side step"] = (
+            n, sum(k == 1 for k in steps))
+
+    def hold(self, key, seconds, ms):
+        """Holds a key; the intervals between the rest(ms) calls of its
+        passes, and the time from the library seeing it to the first."""
+        self.tick()
+        start = len(self.ev.rests)
+        self.xdo("keydown", key)
+        time.sleep(seconds)
+        self.xdo("keyup", key)
+        time.sleep(0.3)
+        self.tick()
+        times = [t for t, m in self.ev.rests[start:] if m == ms]
+        self.holds.setdefault(key, []).extend(b - a for a, b in zip(times, times[1:]))
+
+    def latencies(self):
+        """From each change the watch saw in the library's state to the
+        game's answer: a copy of the back buffer after a mouse press (the
+        pressed button shown), a rest() after a key (the move made, its
+        sound started)."""
+        # The watch looks every 0.2 ms but runs late when the machine is
+        # busy: an answer up to 10 ms before the watch saw the change is the
+        # answer to it, and counts as 0 ms.
+        ev = self.ev
+        copies, rests = sorted(ev.copies), sorted(t for t, _ in ev.rests)
+        early = 10_000_000
+        for t, name, state in ev.inputs:
+            if state != 1:
+                continue
+            answers = (copies if name == "mouse1" else
+                       rests if name in ("down", "left", "right", "up") else None)
+            if answers is None:
+                continue
+            i = bisect.bisect_left(answers, t - early)
+            what = ("mouse press to pressed button shown" if name == "mouse1"
+                    else f"key {name} to its first move")
+            d = answers[i] - t if i < len(answers) else None
+            self.latency.setdefault(what, []).append(
+                max(0, d) if d is not None and d < 100_000_000 else None)
+
+    def tour(self):
+        """Every waiting screen left alone; the presses and held keys."""
+        self.say("waiting screens, the game left alone:")
+        self.cpu_window("main menu")
+        self.watching(True)
+        self.short_presses()
+        self.watching(False)
+        self.click_until_text(HELP, "General", "help viewer")
+        self.cpu_window("help viewer")
+        self.click_until_text(HELP_OK, MENU, "menu after help")
+        self.click_until_text(HIGH, "Singles", "high-score screen")
+        self.cpu_window("high-score screen")
+        self.click_until_text(HIGH_OK, MENU, "menu after the high scores")
+        seq = self.ev.seq
+        self.until(lambda: self.click(PLAY), lambda: self.ev.text_since(seq, PICK),
+                   "player selection")
+        time.sleep(0.5)
+        self.cpu_window("player selection")
+        seq = self.ev.seq
+        self.until(lambda: self.click(ONE_PLAYER), lambda: self.ev.text_since(seq, ROUND),
+                   "round message", timeout=4)
+        time.sleep(0.5)
+        self.cpu_window("round message")
+        self.start_round()
+
+        self.watching(True)
+        self.key_taps()
+        blocks = self.ev.blocks
+        self.hold("Down", 0.6, 50)
+        self.wait_for(lambda: self.ev.blocks > blocks, 15, "the next block")
+        time.sleep(0.3)
+        for key in ("Left", "Right", "Up"):
+            self.hold(key, 1.0, 100)
+        self.watching(False)
+
+        # The pause on a fresh block, long before it can land.
+        blocks = self.ev.blocks
+        self.wait_for(lambda: self.ev.blocks > blocks and self.ev.block["row"] >= 1, 15,
+                      "a timed fall of the next block")
+        self.press("Return")
+        time.sleep(1.5)  # the ten strips
+        self.cpu_window("pause")
+        if self.waiting[-1][3]:
+            raise Failed("the drop loop ran in the pause")
+        self.press("Return")
+        time.sleep(1.5)
+        seq = self.ev.seq
+        self.until(lambda: self.press("Escape"), lambda: self.ev.text_since(seq, MENU),
+                   "menu after Esc")
+        time.sleep(1.0)
+        self.latencies()
+
     def leave(self):
         time.sleep(0.5)
         self.until(lambda: self.click(EXIT), lambda: self.game.poll() is not None,
@@ -426,11 +643,14 @@ class Run:
         self.start_xvfb()
         floor = self.run_floor()
         floor_rest = self.run_floor(50)
+        self.floor_idle = self.run_floor(500, 2 * self.args.floor_seconds)
+        self.asleep = self.run_asleep()
         self.start_game()
         self.wait_for(lambda: self.ev.text_since(0, MENU), 20, "main menu")
         time.sleep(1.0)
         self.tick()
         rss_menu = rss_kib(self.game.pid)
+        self.tour()
 
         self.ev.measuring_falls = True
         names = 0
@@ -450,18 +670,23 @@ class Run:
         t0, t1, cpu, xcpu = self.idle
         wall = (t1 - t0) / 1e9
         window = [p for p in ev.passes if t0 <= p[0] <= t1]
-        polls = [p[0] for p in window]
-        gaps = [(b - a) / 1e3 for a, b in zip(polls, polls[1:])]
+        # A pass's own time: from poll to poll, less the time spent asleep
+        # (rest() or the waits between two looks at the input) before it.
+        gaps = [(b[0] - a[0] - b[4]) / 1e3 for a, b in zip(window, window[1:])]
+        waits = [b[4] / 1e6 for b in window[1:]]
         blit_us = statistics.mean(p[2] for p in window) / 1e3
         pass_us = statistics.mean(gaps)
         self.say(f"display driver: game '{ev.driver}', floor '{floor['driver']}'")
         self.say()
         self.say(f"1. drop loop, first block falling untouched for {wall:.2f} s:")
-        self.say(f"   {len(window)} passes, {len(window) / wall:.0f} passes/s; "
-                 f"pass mean {pass_us:.1f} us, median {statistics.median(gaps):.1f} us, "
+        self.say(f"   {len(window)} passes, {len(window) / wall:.1f} passes/s; "
+                 f"pass (asleep time left out) mean {pass_us:.1f} us, "
+                 f"median {statistics.median(gaps):.1f} us, "
                  f"min {min(gaps):.1f} us, max {max(gaps):.1f} us; "
-                 f"copy to the screen mean {blit_us:.1f} us")
-        self.say(f"   game CPU (utime+stime) {cpu:.2f} s = {100 * cpu / wall:.0f}% of one core, "
+                 f"copy to the screen mean {blit_us:.1f} us; asleep before a pass mean "
+                 f"{statistics.mean(waits):.1f} ms")
+        self.say(f"   game CPU (utime+stime) {cpu:.2f} s = {100 * cpu / wall:.2f}% of one core "
+                 f"(floor asleep {100 * self.asleep:.2f}%), "
                  f"{1e6 * cpu / max(1, len(window)):.1f} us a pass; "
                  f"Xvfb CPU {xcpu:.2f} s = {100 * xcpu / wall:.0f}%")
 
@@ -507,6 +732,11 @@ class Run:
                  f"{statistics.median(gaps) / floor['pass_us_median']:.2f} (median); "
                  f"the untouched first block: {statistics.mean(p[3] for p in window):.0f} "
                  f"cells filled")
+        fi = self.floor_idle
+        self.say(f"   floor with rest(500) after each pass, as a pass of a block falling "
+                 f"untouched: {fi['passes']:.0f} passes, pass mean {fi['pass_us_mean']:.1f} us "
+                 f"(draw {fi['draw_us_mean']:.1f} us + copy {fi['blit_us_mean']:.1f} us); "
+                 f"game pass / this floor pass = {pass_us / fi['pass_us_mean']:.2f} (mean)")
         self.say(f"   floor with rest(50) after each pass: {floor_rest['passes']:.0f} passes, "
                  f"pass mean {floor_rest['pass_us_mean']:.1f} us (draw "
                  f"{floor_rest['draw_us_mean']:.1f} us + copy {floor_rest['blit_us_mean']:.1f} us), "
@@ -528,6 +758,36 @@ class Run:
                              f"{m:.1f} us, median {statistics.median(part):.1f} us, "
                              f"{m / floor_rest['pass_us_mean']:.2f} x floor")
         self.say()
+        self.say(f"5. waiting screens, {self.args.wait:.0f} s each, against the floor asleep in "
+                 f"rest() ({100 * self.asleep:.2f}% of a core):")
+        idle_share = cpu / wall
+        for what, share, secs, _ in self.waiting + [("block falling untouched", idle_share,
+                                                     wall, 0)]:
+            self.say(f"   {what:28s} {100 * share:6.2f}% of a core, "
+                     f"{100 * (share - self.asleep):+6.2f} points from the floor")
+
+        self.say()
+        self.say("6. short presses (30 ms at the X server):")
+        for what, (n, seen) in self.presses.items():
+            self.say(f"   {what}: {seen} of {n}")
+        self.say("   held keys, interval between two moves (from the rest() of each pass):")
+        for key, gaps_ns in self.holds.items():
+            if gaps_ns:
+                ms = [g / 1e6 for g in gaps_ns]
+                self.say(f"     {key:5s}: {len(ms)} intervals, mean {statistics.mean(ms):.2f} ms, "
+                         f"median {statistics.median(ms):.2f} ms, min {min(ms):.2f}, "
+                         f"max {max(ms):.2f}; {1000 / statistics.mean(ms):.2f} moves/s")
+        self.say("   from the library's change (watched every 0.2 ms) to the game's answer:")
+        for what, ns in self.latency.items():
+            ms = [x / 1e6 for x in ns if x is not None]
+            none = len(ns) - len(ms)
+            first = sum(1 for x in ns if x == 0)
+            if ms:
+                self.say(f"     {what}: {len(ms)} times, mean {statistics.mean(ms):.2f} ms, "
+                         f"median {statistics.median(ms):.2f} ms, max {max(ms):.2f} ms "
+                         f"({first} answered before the watch saw it; "
+                         f"{none} without an answer within 100 ms)")
+        self.say()
         self.say(f"program ended with status {status}")
 
 
@@ -539,6 +799,10 @@ def main():
     ap.add_argument("--idle", type=float, default=6.0,
                     help="seconds of the first block's untouched fall to time")
     ap.add_argument("--floor-seconds", type=float, default=5.0)
+    ap.add_argument("--wait", type=float, default=8.0,
+                    help="seconds on each waiting screen, and of the floor asleep")
+    ap.add_argument("--presses", type=int, default=10,
+                    help="30 ms presses of the mouse and of the keys (even)")
     ap.add_argument("--keep", help="directory for the report, events and screenshots")
     args = ap.parse_args()
     if args.fall_games < 1:

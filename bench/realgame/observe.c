@@ -19,12 +19,28 @@
  *                                       top row <row> (-1: columns 8 to 10
  *                                       empty) and <cells> of the 400 cells
  *                                       filled; <rest> ns spent in rest()
- *                                       since the last poll
+ *                                       or nanosleep() since the last poll
  *   W <t> <tick>                        poll_joystick with no copy since the
  *                                       last poll: a wait for input begins
  *                                       (one line for all its polls)
  *   T <t> <text>                        textout_centre_ex
  *   K <t>                               readkey (the program waits for a key)
+ *
+ * P lines end with <texts>: the centred texts drawn since that last copy.
+ * A drop-loop pass draws none after its copy; the round message draws its
+ * seven lines straight onto the screen before it polls, so its poll is no
+ * pass.  W lines also come from the drop loop, which polls while it waits
+ * for an input or the next fall after a pass that found nothing held.
+ *
+ * While the file named by QB_OBSERVE_WATCH exists (looked for twice a
+ * second), a thread of the observer reads the library's input state every
+ * 0.2 ms and the program's own thread notes what it does with it:
+ *
+ *   M <t> <input> <0|1>                 the library's state changed: input
+ *                                       mouse1 (left button), down, up,
+ *                                       left, right or enter
+ *   B <t>                               a full copy of the back buffer
+ *   R <t> <ms>                          rest(ms) begins
  *
  * In the drop loop every pass draws the field, copies it to the screen and
  * polls the joystick, so each pass shows up as one P line; the first pass
@@ -55,6 +71,11 @@ static long long restNs;
 static long long blitAt, blitNs;
 static long blitTick;
 static int driverNoted;
+static int textsSinceBlit;
+
+/* The input watch: on while the file QB_OBSERVE_WATCH exists. */
+static const char *watchPath;
+static volatile int watchOn;
 
 static long long now(void)
 {
@@ -73,6 +94,49 @@ static void *real(const char *name)
     return f;
 }
 
+static void sleepNs(long ns)
+{
+    struct timespec ts = {ns / 1000000000L, ns % 1000000000L};
+    nanosleep(&ts, NULL);
+}
+
+/* The library's own input state, as the game reads it; each change is noted
+ * with the time the watch saw it (at most 0.2 ms after the library). */
+static void *watchInput(void *unused)
+{
+    static const struct {
+        const char *name;
+        int scancode;
+    } keys[] = {{"down", KEY_DOWN}, {"up", KEY_UP}, {"left", KEY_LEFT},
+                {"right", KEY_RIGHT}, {"enter", KEY_ENTER}};
+    enum { nkeys = sizeof keys / sizeof keys[0] };
+    int was[nkeys + 1] = {0};
+    long long lookedForFile = 0;
+    (void)unused;
+    for (;;) {
+        long long t = now();
+        if (t - lookedForFile > 500000000LL) {
+            lookedForFile = t;
+            watchOn = access(watchPath, F_OK) == 0;
+        }
+        if (!watchOn) {
+            sleepNs(100000000L);
+            continue;
+        }
+        int is[nkeys + 1];
+        is[0] = mouse_b & 1;
+        for (int k = 0; k < nkeys; k++)
+            is[k + 1] = key[keys[k].scancode] != 0;
+        for (int k = 0; k <= nkeys; k++)
+            if (is[k] != was[k]) {
+                fprintf(events, "M %lld %s %d\n", t, k ? keys[k - 1].name : "mouse1", is[k]);
+                was[k] = is[k];
+            }
+        sleepNs(200000L);
+    }
+    return NULL;
+}
+
 __attribute__((constructor)) static void start(void)
 {
     const char *path = getenv("QB_OBSERVE_EVENTS");
@@ -85,6 +149,12 @@ __attribute__((constructor)) static void start(void)
     mainThread = pthread_self();
     fprintf(events, "I %lld %d\n", now(), (int)getpid());
     fflush(events);
+    watchPath = getenv("QB_OBSERVE_WATCH");
+    if (watchPath && *watchPath) {
+        pthread_t watcher;
+        pthread_create(&watcher, NULL, watchInput, NULL);
+        pthread_detach(watcher);
+    }
 }
 
 /* Only the program's own thread writes; the driver reads the file while the
@@ -164,6 +234,11 @@ void blit(BITMAP *source, BITMAP *dest, int sx, int sy, int dx, int dy, int w, i
     next(source, dest, sx, sy, dx, dy, w, h);
     long long t1 = now();
     blitsSincePoll++;
+    textsSinceBlit = 0;
+    if (watchOn) {
+        fprintf(events, "B %lld\n", t0);
+        fflush(events);
+    }
     shownRow = row;
     shownCells = cells;
     blitAt = t0;
@@ -185,14 +260,14 @@ int poll_joystick(void)
     if (watching()) {
         long long t = now();
         if (blitsSincePoll) {
-            fprintf(events, "P %lld %ld %d %d %lld %lld %ld %d %lld\n", t, ticks,
-                    blitsSincePoll, shownRow, blitAt, blitNs, blitTick, shownCells, restNs);
+            fprintf(events, "P %lld %ld %d %d %lld %lld %ld %d %lld %d\n", t, ticks,
+                    blitsSincePoll, shownRow, blitAt, blitNs, blitTick, shownCells, restNs,
+                    textsSinceBlit);
             blitsSincePoll = 0;
             restNs = 0;
             waiting = 0;
         } else if (!waiting) {
-            /* The waits for Enter poll as fast as they can: one line for
-             * the whole wait. */
+            /* One line for all the polls of a wait. */
             fprintf(events, "W %lld %ld\n", t, ticks);
             waiting = 1;
         }
@@ -216,6 +291,7 @@ void textout_centre_ex(BITMAP *bmp, const FONT *f, const char *s, int x, int y, 
         clean[n] = '\0';
         fprintf(events, "T %lld %s\n", now(), clean);
         fflush(events);
+        textsSinceBlit++;
     }
     next(bmp, f, s, x, y, color, bg);
 }
@@ -230,8 +306,27 @@ void rest(unsigned int ms)
         return;
     }
     long long t0 = now();
+    if (watchOn) {
+        fprintf(events, "R %lld %u\n", t0, ms);
+        fflush(events);
+    }
     next(ms);
     restNs += now() - t0;
+}
+
+/* The game's own short sleeps between two looks at the input count with
+ * the rests: time the program spends waiting, not working. */
+int nanosleep(const struct timespec *req, struct timespec *rem)
+{
+    static int (*next)(const struct timespec *, struct timespec *);
+    if (!next)
+        next = (int (*)(const struct timespec *, struct timespec *))real("nanosleep");
+    if (!watching())
+        return next(req, rem);
+    long long t0 = now();
+    int r = next(req, rem);
+    restNs += now() - t0;
+    return r;
 }
 
 int readkey(void)

@@ -32,10 +32,8 @@ int open(const char *path, int flags, int mode)
     return fd;
 }
 
-namespace {
-
 // The whole file, or nothing when it cannot be read.
-std::vector<unsigned char> fileBytes(const char *path)
+static std::vector<unsigned char> fileBytes(const char *path)
 {
     std::vector<unsigned char> bytes;
     std::FILE *f = std::fopen(path, "rb");
@@ -50,6 +48,9 @@ std::vector<unsigned char> fileBytes(const char *path)
     std::fclose(f);
     return bytes;
 }
+
+// The type is the file's own (types cannot be static).
+namespace {
 
 // Reads numbers off a stretch of bytes; once a read runs past the end,
 // every later one fails too.
@@ -113,7 +114,9 @@ class Reader {
     bool ok_ = true;
 };
 
-constexpr int32_t id(char a, char b, char c, char d)
+}  // namespace
+
+static constexpr int32_t id(char a, char b, char c, char d)
 {
     return int32_t((uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) |
                    (uint32_t(uint8_t(c)) << 8) | uint32_t(uint8_t(d)));
@@ -141,7 +144,7 @@ const std::size_t unpackLimit = 64u << 20;
 // length into the 4096-byte window. The library leaves the window's last 18
 // bytes uninitialised at the start, so a stream that copies from them
 // before writing them does not add up.
-bool unpack(const unsigned char *in, std::size_t size, std::vector<unsigned char> &out)
+static bool unpack(const unsigned char *in, std::size_t size, std::vector<unsigned char> &out)
 {
     const int N = 4096, F = 18, threshold = 2;
     std::vector<unsigned char> window(N, 0);
@@ -192,7 +195,7 @@ bool unpack(const unsigned char *in, std::size_t size, std::vector<unsigned char
 // routines), each range a first and last character and that many glyphs,
 // every one-bit glyph at least a pixel wide.
 // The older fixed and proportional layouts are not ours and not taken.
-bool fontAddsUp(Reader &in)
+static bool fontAddsUp(Reader &in)
 {
     int16_t height = static_cast<int16_t>(in.mw());
     if (height != 0)
@@ -225,7 +228,7 @@ bool fontAddsUp(Reader &in)
 // The datafile proper, after its packfile magic: "ALL.", the number of
 // objects, then properties and objects, each object a type and a chunk of
 // stated size. The first three objects are the game's fonts.
-bool objectsAddUp(Reader &in)
+static bool objectsAddUp(Reader &in)
 {
     if (in.ml() != datafileMagic)
         return false;
@@ -266,8 +269,6 @@ bool objectsAddUp(Reader &in)
     }
     return true;
 }
-
-}  // namespace
 
 bool datafileAddsUp(const unsigned char *bytes, std::size_t size)
 {

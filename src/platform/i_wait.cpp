@@ -1,11 +1,12 @@
 #include "platform/i_wait.h"
 
+#include <allegro.h>
 #include <time.h>
 
 namespace qb {
 
 namespace {
-const long lookEveryNs = 2000000;  // a fifth of the library's input period
+const long lookEveryNs = 4000000;  // under half the library's input period
 }
 
 void waitForInput()
@@ -14,6 +15,16 @@ void waitForInput()
     // system driver, with or without a timer installed.
     timespec pause = {0, lookEveryNs};
     nanosleep(&pause, nullptr);
+}
+
+int readkey()
+{
+    // Without a keyboard driver the library answers at once: nothing to
+    // wait for here.
+    if (keyboard_driver)
+        while (!keypressed())
+            waitForInput();
+    return ::readkey();
 }
 
 }  // namespace qb

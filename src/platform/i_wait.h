@@ -9,12 +9,17 @@
 
 namespace qb {
 
-// One short wait between two looks at the input: about a millisecond.
-// Allegro takes the X server's keyboard and mouse events into its state on
-// its own thread every 10 ms, so a loop that looks once a millisecond sees
-// each change within a millisecond of the library, never misses a press the
-// library saw, and costs next to nothing while nothing happens.
+// One short wait between two looks at the input: 4 ms. Allegro takes the
+// X server's keyboard and mouse events into its state on its own thread
+// every 10 ms, so a loop that looks every 4 ms sees each change within 4 ms
+// of the library (well inside one tick of the game's clock), never misses
+// a press the library saw (the shortest it can see stays for 10 ms or
+// more), and costs next to nothing while nothing happens.
 void waitForInput();
+
+// The library's readkey(), waiting as the game's other waits do (the
+// library's own wait looks at the key buffer every millisecond).
+int readkey();
 
 }  // namespace qb
 

@@ -196,6 +196,7 @@ bool Game::running()
 
 Exit Game::wait(int timeoutMs)
 {
+    timeoutMs *= QB_TIME_FACTOR;
     for (int t = 0; t < timeoutMs && running(); t += 20)
         sleepMs(20);
     if (running()) {

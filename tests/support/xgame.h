@@ -62,7 +62,8 @@ class Game {
 
     bool running();
     void signal(int sig);
-    // Waits for the end; kills it after timeoutMs.
+    // Waits for the end; kills it after timeoutMs (three times as long in the
+    // sanitizer build, whose game looks for leaks as it ends).
     Exit wait(int timeoutMs);
     // Processor time used so far by all its threads, in seconds; -1 once it
     // has ended.
