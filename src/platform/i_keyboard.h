@@ -1,5 +1,6 @@
-// The key buffer as the game empties it: safe while the input thread adds
-// keys.
+// The key buffer as the game reads and empties it: a wait for a key that
+// gives the processor back, and a clear that is safe while the input thread
+// adds keys.
 //
 // Allegro guards its key buffer with a plain counter that clear_keybuf() on
 // the game's thread and the input thread's key handler both raise and lower
@@ -17,6 +18,10 @@ namespace qb {
 // reading end only, so it never touches the counter the input thread uses.
 // Keys pressed before the call are gone afterwards.
 void clear_keybuf();
+
+// The library's readkey(), waiting as the game's other waits do (the
+// library's own wait looks at the key buffer every millisecond).
+int readkey();
 
 }  // namespace qb
 

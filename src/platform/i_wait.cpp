@@ -1,6 +1,5 @@
 #include "platform/i_wait.h"
 
-#include <allegro.h>
 #include <time.h>
 
 namespace qb {
@@ -15,16 +14,6 @@ void waitForInput()
     // system driver, with or without a timer installed.
     timespec pause = {0, lookEveryNs};
     nanosleep(&pause, nullptr);
-}
-
-int readkey()
-{
-    // Without a keyboard driver the library answers at once: nothing to
-    // wait for here.
-    if (keyboard_driver)
-        while (!keypressed())
-            waitForInput();
-    return ::readkey();
 }
 
 }  // namespace qb

@@ -17,10 +17,6 @@ namespace qb {
 // more), and costs next to nothing while nothing happens.
 void waitForInput();
 
-// The library's readkey(), waiting as the game's other waits do (the
-// library's own wait looks at the key buffer every millisecond).
-int readkey();
-
 }  // namespace qb
 
 #endif

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/i_keyboard.h"
-#include "platform/i_wait.h"
 #include "scores/category.h"
 #include "scores/scorefile.h"
 #include "shell/present.h"
