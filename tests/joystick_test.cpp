@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shellscreens.h"
@@ -161,9 +162,29 @@ class PadGame : public ::testing::Test {
         hold(true);
         Block b = blockWhen([&](Block n) { return n.y < was.y || moved(n, was); }, timeoutMs);
         hold(false);
-        qbtest::sleepMs(250);
-        now_ = findBlock(game_->screenIndices());
+        now_ = settled();
         return b.y < was.y ? Block{} : b;
+    }
+
+    // The block once its last move has shown: where it stays put, column
+    // and turn, for a quarter of a second by the clock (it may still fall).
+    Block settled()
+    {
+        Block b;
+        qbtest::waitUntilSteady([&] {
+            b = findBlock(game_->screenIndices());
+            return std::make_pair(b.x, b.odd);
+        }, 250, 3000);
+        return b;
+    }
+
+    // Whether the block keeps its column and its turn for ms by the clock.
+    bool staysPut(Block was, int ms)
+    {
+        return qbtest::holdsFor([&] {
+            Block b = findBlock(game_->screenIndices());
+            return b.x == was.x && b.odd == was.odd;
+        }, ms, 20);
     }
 
     // A block that has room to fall: a fresh one when this one is low.
@@ -174,8 +195,7 @@ class PadGame : public ::testing::Test {
         pad_->axis(7, full);
         now_ = blockWhen([](Block b) { return b.y <= 2; }, 8000);
         pad_->axis(7, 0);
-        qbtest::sleepMs(150);
-        now_ = findBlock(game_->screenIndices());
+        now_ = settled();
         EXPECT_LE(now_.y, 3) << "no fresh block";
     }
 
@@ -230,9 +250,9 @@ TEST_F(PadGame, StickAndDPadSteerSpinAndPauseWithTheTablesPriorities)
     // The right stick and the triggers steer nothing.
     Block was = now_;
     axisHold(*pad_, {{2, -full}, {3, -full}, {4, full}, {5, full}})(true);
-    qbtest::sleepMs(500);
-    Block b = findBlock(game_->screenIndices());
+    EXPECT_TRUE(staysPut(was, 500)) << "axes 2 to 5 moved or spun the block";
     axisHold(*pad_, {{2, 0}, {3, 0}, {4, 0}, {5, 0}})(false);
+    Block b = findBlock(game_->screenIndices());
     EXPECT_EQ(b.x, was.x) << "axes 2 to 5 moved the block";
     EXPECT_EQ(b.odd, was.odd) << "axes 2 to 5 spun the block";
     now_ = b;
@@ -296,11 +316,10 @@ TEST_F(PadGame, StickAndDPadSteerSpinAndPauseWithTheTablesPriorities)
         return false;
     };
     ASSERT_TRUE(coverComes([](double c) { return c > 0.9; })) << "button 2 did not pause";
-    qbtest::sleepMs(800);
-    EXPECT_GT(qbtest::pauseCover(game_->screenIndices()), 0.9) << "the pause ended by itself";
+    EXPECT_TRUE(qbtest::holdsFor([&] { return qbtest::pauseCover(game_->screenIndices()) > 0.9; }, 800, 20))
+        << "the pause ended by itself";
     press(1);
     EXPECT_TRUE(coverComes([](double c) { return c < 0.3; })) << "button 2 did not end the pause";
-    qbtest::sleepMs(200);
     b = blockWhen([](Block) { return true; });
     EXPECT_EQ(b.x, was.x) << "after the pause";
     leaveAndExit();
@@ -330,7 +349,7 @@ TEST_P(PadLayouts, TheDPadSteersAndTheOtherAxesDoNot)
         was = now_;
         for (int a : l.idleAxes)
             pad_->axis(a, -full);
-        qbtest::sleepMs(500);
+        EXPECT_TRUE(staysPut(was, 500)) << "an axis of neither the stick nor the D-pad moved or spun the block";
         b = findBlock(game_->screenIndices());
         EXPECT_EQ(b.x, was.x) << "an axis of neither the stick nor the D-pad moved the block";
         EXPECT_EQ(b.odd, was.odd) << "an axis of neither the stick nor the D-pad spun the block";
@@ -353,9 +372,9 @@ TEST_F(PadGame, APadPulledOutLeavesTheGameToTheKeyboard)
     Block b = blockWhen([](Block n) { return n.x >= 10; });
     ASSERT_GE(b.x, 10) << "the stick did not move the block";
     pad_->pullOut();
-    qbtest::sleepMs(300);
-    Block stopped = findBlock(game_->screenIndices());
-    qbtest::sleepMs(600);
+    // The move under way may still show; then the block must stay put.
+    Block stopped = settled();
+    EXPECT_TRUE(staysPut(stopped, 600)) << "the block goes on moving right";
     Block later = findBlock(game_->screenIndices());
     EXPECT_EQ(later.x, stopped.x) << "the block goes on moving right";
     EXPECT_LT(later.x, 17);

@@ -62,15 +62,19 @@ void switchTwiceThenExit()
     qb::soundCard = qb::install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL);
     mouse_b = 0;
     // The menu ends the program itself: the hand is never joined.
+    // Each press waits for the menu on the screen, and each report for the
+    // switch's new face there, by the clock.
     qbtest::PlayerThread hand([](qbtest::PlayerThread &p) {
+        auto shown = [](int face) { return [face] { return qbtest::at(screen, 184, 44) == face; }; };
+        int face = 198;
         for (int n = 0; n < 2; n++) {
-            qbtest::sleepMs(60);
+            p.waitFor(shown(face));
             p.press(240, 55);
-            qbtest::sleepMs(100);
+            face = face == 198 ? 83 : 198;
+            p.waitFor(shown(face));
             std::fprintf(stderr, "[%s %d %d]", qb::pButton[0].text, qb::pButton[0].face,
                          qbtest::at(screen, 184, 44));
         }
-        qbtest::sleepMs(60);
         p.press(240, 424);
     });
     qb::menu();

@@ -53,19 +53,20 @@ bool menuShown(const Screen &s) { return qbtest::showsMenu(s); }
 bool switchWithoutFade(Game &g, int before, int after)
 {
     g.shortClick(qbtest::soundX, qbtest::soundY, 40);
-    bool switched = false;
-    for (int shot = 0; shot < 30 && !switched; shot++) {
-        Screen s = g.screenIndices();
-        if (s[263 * 640 + 194] != 198) {
-            ADD_FAILURE() << "the menu faded or vanished after the sound switch";
-            return false;
-        }
-        switched = qbtest::showsMenu(s, after);
-        if (!switched && s[44 * 640 + 184] != before && s[44 * 640 + 184] != after)
+    bool vanished = false;
+    bool switched = waitForScreen(g, [&](const Screen &s) {
+        if (s[263 * 640 + 194] != 198)
+            vanished = true;
+        else if (!qbtest::showsMenu(s, after) && s[44 * 640 + 184] != before && s[44 * 640 + 184] != after)
             ADD_FAILURE() << "switch face " << s[44 * 640 + 184];
+        return vanished || qbtest::showsMenu(s, after);
+    }, 3000);
+    if (vanished) {
+        ADD_FAILURE() << "the menu faded or vanished after the sound switch";
+        return false;
     }
-    qbtest::sleepMs(400);  // the pointer is put back over PLAY
-    return switched;
+    // The pointer is put back over PLAY before the menu looks at the button again.
+    return switched && qbtest::waitUntil([&] { return qbtest::pointerPlaced(g); }, 5000, 20);
 }
 
 TEST(MenuWalk, FromTheTitleThroughEveryScreenToExit)
@@ -112,10 +113,10 @@ TEST(MenuWalk, FromTheTitleThroughEveryScreenToExit)
     EXPECT_EQ(s[424 * 640 + 574], 96);
     EXPECT_NE(s[424 * 640 + 24], 190) << "no topics on the information page";
     g.click(75, 434);
-    qbtest::sleepMs(600);
-    s = g.screenIndices();
-    EXPECT_GT(firstLine(s, 65), 100);
-    EXPECT_EQ(firstLine(s, 198), 0);
+    EXPECT_TRUE(qbtest::holdsFor([&] {
+        Screen now = g.screenIndices();
+        return firstLine(now, 65) > 100 && firstLine(now, 198) == 0;
+    }, 600, 50)) << "a click where a topic would be changed the information page";
     g.click(610, 465);
     ASSERT_TRUE(qbtest::waitForFadedIn(g, menuShown, 4000));
 
@@ -149,10 +150,12 @@ TEST(MenuWalk, FromTheTitleThroughEveryScreenToExit)
             return true;
         }, 5000)) << players << " players";
         g.key("Return");
-        qbtest::sleepMs(500);
-        g.key("Escape");
-        ASSERT_TRUE(qbtest::waitForFadedIn(g, menuShown, 5000))
-            << "Esc leads back to the menu (" << players << " players)";
+        ASSERT_TRUE(g.waitForIndex(110, 345, 72, 3000)) << "Enter did not close the message";
+        // Esc held until the menu shows: the message's last wait may still run.
+        g.keyDown("Escape");
+        bool back = qbtest::waitForFadedIn(g, menuShown, 5000);
+        g.keyUp("Escape");
+        ASSERT_TRUE(back) << "Esc leads back to the menu (" << players << " players)";
     }
 
     g.click(qbtest::exitX, qbtest::exitY);

@@ -212,8 +212,8 @@ TEST_F(Played, ARoundUntilTheTopFills)
     game_->click(300, 300, 1);
     game_->key("space");
     game_->key("Escape");
-    qbtest::sleepMs(300);
-    EXPECT_TRUE(sameColour(shot().at(110, 345), 189)) << "closed by the left button, Space or Esc";
+    EXPECT_TRUE(qbtest::holdsFor([&] { return sameColour(shot().at(110, 345), 189); }, 300, 20))
+        << "closed by the left button, Space or Esc";
     game_->click(300, 300, 3);
     ASSERT_TRUE(game_->waitForIndex(110, 345, 72, 3000)) << "the right button did not close it";
 
@@ -222,15 +222,17 @@ TEST_F(Played, ARoundUntilTheTopFills)
     ASSERT_EQ(first.x, 8);
     ASSERT_LE(first.y, 3);
 
-    // Down and Left held together: only the moves down.
+    // Down and Left held together: only the moves down. Held until the
+    // block has come two rows down, however long the machine takes to show it.
     game_->keyDown("Down");
     game_->keyDown("Left");
-    qbtest::sleepMs(250);
+    Where after = latinBlockWhere([&](Where w) { return w.y >= first.y + 2 || w.x != 8; }, 3000);
     game_->keyUp("Left");
     game_->keyUp("Down");
-    Where after = latinBlock();
     EXPECT_EQ(after.x, 8) << "moved sideways";
     EXPECT_GE(after.y, first.y + 2);
+    after = latinBlock();
+    EXPECT_EQ(after.x, 8) << "moved sideways";
 
     // Down held part of the way down; the block lands by itself, a row each
     // half second, and the next one appears at the top. (Down let go well
@@ -270,8 +272,8 @@ TEST_F(Played, ARoundUntilTheTopFills)
     EXPECT_LT(pauseCover(shot(), 9, 9), 0.5) << "the bottom strip is drawn with the top one";
     Screen covered = shotWhen([](const Screen &s) { return pauseCover(s, 0, 9) > 0.9; }, 3000);
     EXPECT_GT(pauseCover(covered, 0, 9), 0.9) << "the field is not covered";
-    qbtest::sleepMs(500);
-    EXPECT_GT(pauseCover(shot(), 0, 9), 0.9) << "the pause ended by itself";
+    EXPECT_TRUE(qbtest::holdsFor([&] { return pauseCover(shot(), 0, 9) > 0.9; }, 500, 20))
+        << "the pause ended by itself";
     game_->key("Return", 60);
     half = shotWhen([](const Screen &s) { return pauseCover(s, 9, 9) < 0.5; }, 3000);
     EXPECT_LT(pauseCover(half, 9, 9), 0.5) << "the bottom strip is not taken away";
@@ -292,8 +294,7 @@ TEST_F(Played, ARoundUntilTheTopFills)
     std::printf("Left held: %.1f ms a column over %d columns\n", msPerColumn, columns);
     EXPECT_GE(msPerColumn, 70) << "faster than a column each 100 ms";
     EXPECT_LE(msPerColumn, 160) << "slower than a column each 100 ms";
-    qbtest::sleepMs(600);
-    EXPECT_EQ(latinBlock().x, 0) << "moved past the edge";
+    EXPECT_TRUE(qbtest::holdsFor([&] { return latinBlock().x == 0; }, 600, 20)) << "moved past the edge";
     game_->keyUp("Left");
 
     // Down held until the top fills: the panel for three seconds, no

@@ -108,8 +108,7 @@ TEST_P(QuitSignal, EndsTheGameAtOnceOrIsIgnored)
         EXPECT_EQ(e.signal, GetParam().sig) << "status " << e.status;
         return;
     }
-    qbtest::sleepMs(1500);
-    ASSERT_TRUE(game.running());
+    ASSERT_TRUE(qbtest::holdsFor([&] { return game.running(); }, 1500, 20)) << "the ignored signal ended it";
     EXPECT_TRUE(qbtest::showsMenu(game.screenIndices()));
     game.click(qbtest::exitX, qbtest::exitY);
     qbtest::Exit e = game.wait(5000);

@@ -60,7 +60,14 @@ TEST(Waiting, LeavesTheProcessorAloneAtTheMenuWhileABlockFallsAndInThePause)
     ASSERT_TRUE(g.waitForIndex(110, 345, 189, 5000)) << "no round message";
     g.key("Return");
     ASSERT_TRUE(g.waitForIndex(110, 345, 72, 3000)) << "Enter did not close the message";
-    qbtest::sleepMs(700);  // the message's own half second, then the first block
+    // The message's own half second, then the first block in the spawn columns.
+    ASSERT_TRUE(qbtest::waitForScreen(g, [](const Screen &s) {
+        for (int i = 8; i <= 10; i++)
+            for (int j = 0; j <= 3; j++)
+                if (s.cell(i, j) >= 0 && !qbtest::sameColour(s.cell(i, j), 72))
+                    return true;
+        return false;
+    }, 5000)) << "no falling block";
 
     // Round 1: a row every half second, so the block is still on its way
     // down at the end of the window.
@@ -68,11 +75,10 @@ TEST(Waiting, LeavesTheProcessorAloneAtTheMenuWhileABlockFallsAndInThePause)
     EXPECT_GE(falling, 0) << "the game ended while a block fell";
     EXPECT_LT(falling, quarterCore) << "while a block falls untouched";
 
+    // The strips come down a tenth of a second each; a screenshot takes as
+    // long as the machine makes it, so the wait is by the clock.
     g.key("Return", 60);
-    bool covered = false;
-    for (int shot = 0; shot < 40 && !covered; shot++)
-        covered = pauseCover(g.screenIndices()) > 0.9;
-    ASSERT_TRUE(covered) << "no pause";
+    ASSERT_TRUE(qbtest::waitForScreen(g, [](const Screen &s) { return pauseCover(s) > 0.9; }, 5000)) << "no pause";
     double paused = coreShareOverWindow(g);
     EXPECT_GE(paused, 0) << "the game ended in the pause";
     EXPECT_LT(paused, quarterCore) << "in the pause";
@@ -80,13 +86,14 @@ TEST(Waiting, LeavesTheProcessorAloneAtTheMenuWhileABlockFallsAndInThePause)
     std::printf("share of a core: menu %.3f, block falling %.3f, pause %.3f\n", menu, falling, paused);
 
     g.key("Return", 60);
-    bool uncovered = false;
-    for (int shot = 0; shot < 40 && !uncovered; shot++)
-        uncovered = pauseCover(g.screenIndices()) < 0.1;
-    ASSERT_TRUE(uncovered) << "the pause did not end";
-    qbtest::sleepMs(300);  // the pause's last wait, before the drop loop looks again
-    g.key("Escape");
-    ASSERT_TRUE(menuShown(g, 5000)) << "Esc did not lead back to the menu";
+    ASSERT_TRUE(qbtest::waitForScreen(g, [](const Screen &s) { return pauseCover(s) < 0.1; }, 5000))
+        << "the pause did not end";
+    // Esc held until the menu shows: the pause's last wait may still be
+    // running, and the drop loop sees the key only after it.
+    g.keyDown("Escape");
+    bool back = menuShown(g, 5000);
+    g.keyUp("Escape");
+    ASSERT_TRUE(back) << "Esc did not lead back to the menu";
     g.click(qbtest::exitX, qbtest::exitY);
     EXPECT_EQ(g.wait(5000).status, 97);
 }

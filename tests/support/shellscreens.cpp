@@ -16,11 +16,23 @@ bool waitForScreen(Game &g, const std::function<bool(const Screen &)> &test, int
     return waitUntil([&] { return test(g.screenIndices()); }, timeoutMs, 100);
 }
 
+bool pointerPlaced(Game &g)
+{
+    // Where the menu, the player selection, the help topics, the
+    // information page and the tables put it.
+    static const Pointer spots[] = {{280, 279}, {175, 420}, {120, 440}, {610, 465}, {110, 460}};
+    Pointer p = g.pointer();
+    if (p == g.movedTo())
+        return false;
+    for (const Pointer &s : spots)
+        if (p == s)
+            return true;
+    return false;
+}
+
 bool waitForFadedIn(Game &g, const std::function<bool(const Screen &)> &test, int timeoutMs)
 {
-    bool ok = waitForScreen(g, test, timeoutMs);
-    sleepMs(400);
-    return ok;
+    return waitForScreen(g, test, timeoutMs) && waitUntil([&] { return pointerPlaced(g); }, 5000, 20);
 }
 
 double pauseCover(const Screen &s, int fromStrip, int toStrip)

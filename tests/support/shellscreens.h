@@ -18,10 +18,16 @@ int countIndex(const Screen &s, int x0, int y0, int x1, int y1, int want);
 // Takes screenshots until one satisfies the test; false after timeoutMs.
 bool waitForScreen(Game &g, const std::function<bool(const Screen &)> &test, int timeoutMs);
 
-// The same, and then waits out the end of the screen's fade-in: the colours
+// The same, and then waits for the end of the screen's fade-in: the colours
 // come within reach of the test a little before the fade is over, and only
-// then does the screen put the pointer where it wants it.
+// then does the screen put the pointer on its first choice, ready for a
+// click. So it waits, by the clock, until the pointer is at such a place and
+// not where the test last put it; for the screens that place it.
 bool waitForFadedIn(Game &g, const std::function<bool(const Screen &)> &test, int timeoutMs);
+
+// Whether the game has just put the pointer where one of its screens puts
+// it (and the test did not).
+bool pointerPlaced(Game &g);
 
 // The title picture in its place (a grid of its pixels).
 bool showsTitle(const Screen &s);

@@ -18,4 +18,15 @@ bool waitUntil(const std::function<bool()> &cond, int timeoutMs, int stepMs)
     return cond();
 }
 
+bool holdsFor(const std::function<bool()> &cond, int ms, int stepMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!cond())
+            return false;
+        sleepMs(stepMs);
+    }
+    return cond();
+}
+
 }  // namespace qbtest

@@ -123,8 +123,7 @@ XServer::XServer()
         display_ = ":" + std::to_string(std::atoi(buf));
         // Ready only once a client can talk to it.
         std::string probe = "DISPLAY=" + display_ + " xdotool getdisplaygeometry >/dev/null 2>&1";
-        for (int t = 0; t < 50 && std::system(probe.c_str()) != 0; t++)
-            sleepMs(100);
+        waitUntil([&] { return std::system(probe.c_str()) == 0; }, 10000, 100);
     }
 }
 
@@ -196,9 +195,7 @@ bool Game::running()
 
 Exit Game::wait(int timeoutMs)
 {
-    timeoutMs *= QB_TIME_FACTOR;
-    for (int t = 0; t < timeoutMs && running(); t += 20)
-        sleepMs(20);
+    waitUntil([this] { return !running(); }, timeoutMs * QB_TIME_FACTOR, 20);
     if (running()) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -257,7 +254,21 @@ void Game::type(const std::string &text)
 
 void Game::moveMouse(int x, int y)
 {
+    movedTo_ = {x, y};
     xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
+}
+
+Pointer Game::pointer()
+{
+    Pointer p;
+    std::string cmd = "DISPLAY=" + display_ + " xdotool getmouselocation 2>/dev/null";
+    FILE *out = popen(cmd.c_str(), "r");
+    if (!out)
+        return p;
+    if (std::fscanf(out, "x:%d y:%d", &p.x, &p.y) != 2)
+        p = Pointer{};
+    pclose(out);
+    return p;
 }
 
 void Game::mouseDown(int button) { xdo("mousedown " + std::to_string(button)); }
@@ -274,6 +285,7 @@ void Game::click(int x, int y, int button, int holdMs)
 
 void Game::shortClick(int x, int y, int holdMs)
 {
+    movedTo_ = {x, y};
     char args[128];
     std::snprintf(args, sizeof args, "mousemove %d %d sleep 0.06 mousedown 1 sleep %.3f mouseup 1", x,
                   y, holdMs / 1000.0);

@@ -27,6 +27,13 @@ struct Screen : std::vector<int> {
     int cell(int i, int j) const { return at(51 + 20 * i, 51 + 20 * j); }
 };
 
+// A place on the screen, (-1, -1) when unknown.
+struct Pointer {
+    int x = -1, y = -1;
+    bool operator==(const Pointer &o) const { return x == o.x && y == o.y; }
+    bool operator!=(const Pointer &o) const { return !(*this == o); }
+};
+
 class XServer {
   public:
     XServer();
@@ -80,6 +87,10 @@ class Game {
     void shortClick(int x, int y, int holdMs);
     void mouseDown(int button);
     void mouseUp(int button);
+    // Where the X server has the pointer now, and where the test last put it
+    // (moveMouse, click, shortClick): the game moves it too.
+    Pointer pointer();
+    Pointer movedTo() const { return movedTo_; }
 
     // A screenshot.
     Screen screenIndices();
@@ -96,6 +107,7 @@ class Game {
     pid_t pid_ = -1;
     int status_ = -1;
     int signal_ = 0;
+    Pointer movedTo_;
 };
 
 }  // namespace qbtest
