@@ -6,9 +6,11 @@
 #   3. the fuzz targets (clang, libFuzzer) for a bounded time each, from the
 #      committed corpus.
 # QB_FUZZ_SECONDS sets the time per fuzz target (default 60; 0 skips them).
+# QB_JOBS sets how many jobs each build and test stage runs at once (default:
+# one a processor, as nproc counts them).
 set -e
 cd "$(dirname "$0")/.."
-jobs=${QB_JOBS:-2}
+jobs=${QB_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== build and test"
 cmake -S . -B build
