@@ -46,7 +46,7 @@ bool keyArrives(int k)
 }
 
 // The race is between two threads running at the same moment. Left to the
-// scheduler, a busy machine often puts the new input thread on the clearing
+// scheduler, a busy machine can put the new input thread on the clearing
 // thread's own processor; there the 20,000 clears of a round run in one time
 // slice, the input thread never gets in between, and the library's clear
 // can survive thousands of rounds (bench/README.md). So each thread is held
@@ -83,11 +83,11 @@ void onProcessor(int c)
 
 // How much of the race a storm stages: clears during which the input thread
 // added a key, "meetings". The library's clear has lost the buffer within
-// 26,000 of them in every run seen, idle or with every processor kept busy
-// (bench/README.md); a storm goes on for five times that. Counted in
+// 43,000 of them in every run seen, idle or with every processor kept busy
+// (bench/README.md); a storm goes on for nearly five times that. Counted in
 // meetings, not in rounds or seconds: a busy machine gives fewer of them a
 // second, and the storm then takes longer instead of proving less.
-const long meetingsWanted = 130000;
+const long meetingsWanted = 200000;
 // The clock's bound on a storm, for a machine where the threads hardly ever
 // run at the same moment.
 const auto stormLimit = std::chrono::seconds(20);
