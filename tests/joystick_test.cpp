@@ -188,15 +188,21 @@ class PadGame : public ::testing::Test {
     }
 
     // A block that has room to fall: a fresh one when this one is low.
+    // D-pad down brings the low one down and the next one after it; the
+    // fresh one falls on a little until the game sees the D-pad let go, how
+    // far depending on the machine, so it is fetched again if that was too far.
     void freshBlockIfLow()
     {
-        if (now_.y >= 0 && now_.y < 9)
-            return;
-        pad_->axis(7, full);
-        now_ = blockWhen([](Block b) { return b.y <= 2; }, 8000);
-        pad_->axis(7, 0);
-        now_ = settled();
-        EXPECT_LE(now_.y, 3) << "no fresh block";
+        for (auto end = Clock::now() + std::chrono::seconds(10); now_.y < 0 || now_.y >= 9;) {
+            if (Clock::now() > end) {
+                ADD_FAILURE() << "no fresh block with room to fall";
+                return;
+            }
+            pad_->axis(7, full);
+            blockWhen([](Block b) { return b.y <= 2; }, 8000);
+            pad_->axis(7, 0);
+            now_ = settled();
+        }
     }
 
     // Esc (held, in case a clearing flash is on) and EXIT.
