@@ -43,9 +43,9 @@ int _install_allegro_version_check(int system_id, int *errno_ptr,
     set_uformat(U_ASCII);
     // The window's class ties it to the game's menu entry (its
     // StartupWMClass), so a dock or task bar shows the game's own name and
-    // icon for it. The library gives its window the name and class it holds
-    // when it makes the window, here, and a later change would not reach
-    // the window a window manager sees.
+    // icon for it. The library makes its window while it starts, with the
+    // name and class it holds then; named any later, only an inner window
+    // that window managers never look at would get them.
     xwin_set_window_name(windowName, windowClass);
     int result = ::_install_allegro_version_check(system_id, errno_ptr, atexit_ptr, version);
     for (int i = 0; i < quitCount; i++)
