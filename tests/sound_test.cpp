@@ -134,6 +134,12 @@ class Sounding : public ::testing::Test {
         qbtest::sleepMs(ms);
         return r.loudest(from, r.size());
     }
+    // Whether a sound comes into the recording after length from, within
+    // timeoutMs by the clock: how soon depends on the machine's load.
+    bool heardSince(const Recording &r, long from, int timeoutMs = 3000)
+    {
+        return qbtest::waitUntil([&] { return r.loudest(from, r.size()) > heard; }, timeoutMs, 20);
+    }
     // A press the game sees: held a while, as a player's is.
     void press(int x, int y, int holdMs = 300)
     {
@@ -159,10 +165,10 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
     Recording rec(dir_ + "/default.raw");
     start(false);
     ASSERT_NO_FATAL_FAILURE(expectSoundActive());
-    EXPECT_GT(loudestFor(rec, 500), heard) << "no music during the title";
+    EXPECT_TRUE(heardSince(rec, rec.size())) << "no music during the title";
     game_->click(300, 300);
     ASSERT_TRUE(menuShown());
-    EXPECT_GT(loudestFor(rec, 500), heard) << "no music in the menu";
+    EXPECT_TRUE(heardSince(rec, rec.size())) << "no music in the menu";
 
     // Sound Off closes the device: the recording stops growing. Sound On
     // opens it again and the music starts again.
@@ -175,7 +181,7 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
     press(qbtest::soundX, qbtest::soundY);
     ASSERT_TRUE(menuShown(198)) << "no \"Sound On\"";
     EXPECT_EQ(rec.openings(), 2) << "the device is not opened again after Sound On";
-    EXPECT_GT(loudestFor(rec, 500), heard) << "no music after Sound On";
+    EXPECT_TRUE(heardSince(rec, rec.size())) << "no music after Sound On";
 
     // PLAY stops the music; the click of a button is heard on its own.
     press(qbtest::playX, qbtest::playY);
@@ -187,15 +193,13 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
     qbtest::sleepMs(50);
     long before = rec.size();
     game_->mouseDown(1);
-    qbtest::sleepMs(400);
-    EXPECT_GT(rec.loudest(before, rec.size()), heard) << "no click";
+    EXPECT_TRUE(heardSince(rec, before)) << "no click";
 
     // The round message's level sound.
     before = rec.size();
     game_->mouseUp(1);
     ASSERT_TRUE(game_->waitForIndex(110, 345, 189, 5000)) << "no round message";
-    qbtest::sleepMs(100);
-    EXPECT_GT(rec.loudest(before, rec.size()), heard) << "no level sound";
+    EXPECT_TRUE(heardSince(rec, before)) << "no level sound";
     game_->key("Return");
     ASSERT_TRUE(game_->waitForIndex(110, 345, 72, 3000));
     qbtest::sleepMs(1500);  // the level sound over
@@ -204,14 +208,12 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
     EXPECT_LT(loudestFor(rec, 300), quiet) << "sound while the block just falls";
     before = rec.size();
     game_->key("Up");
-    qbtest::sleepMs(150);
-    EXPECT_GT(rec.loudest(before, rec.size()), heard) << "no spin sound";
+    EXPECT_TRUE(heardSince(rec, before)) << "no spin sound";
     qbtest::sleepMs(500);
     EXPECT_LT(loudestFor(rec, 300), quiet);
     before = rec.size();
     game_->key("Left");
-    qbtest::sleepMs(150);
-    EXPECT_GT(rec.loudest(before, rec.size()), heard) << "no move sound";
+    EXPECT_TRUE(heardSince(rec, before)) << "no move sound";
 
     // Brought down most of the way, the block (one colour) lands by itself
     // and clears: the clear sound, in a quiet stretch, as the flash starts.
@@ -233,9 +235,8 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
             lastMiss = now;
     }
     ASSERT_TRUE(flashed) << "no flash of the cleared block";
-    qbtest::sleepMs(100);
     EXPECT_LT(rec.loudest(before, lastMiss), quiet) << "sound while the block fell by itself";
-    EXPECT_GT(rec.loudest(lastMiss, rec.size()), heard) << "no clear sound";
+    EXPECT_TRUE(heardSince(rec, lastMiss)) << "no clear sound";
 
     // Esc: the menu comes back silent; EXIT.
     game_->keyDown("Escape");
@@ -254,7 +255,7 @@ TEST_F(Sounding, AllegrosConfigurationPicksAnotherAlsaDevice)
     Recording named(dir_ + "/named.raw"), fallback(dir_ + "/default.raw");
     start(true);
     ASSERT_NO_FATAL_FAILURE(expectSoundActive());
-    EXPECT_GT(loudestFor(named, 500), heard) << "no music on the named device";
+    EXPECT_TRUE(heardSince(named, named.size())) << "no music on the named device";
     EXPECT_EQ(fallback.openings(), 0) << "played on the default device";
     game_->click(300, 300);
     ASSERT_TRUE(menuShown());
