@@ -64,7 +64,10 @@ const Damage damages[] = {
          putBig32(b, fontAt(b, 0) + 8, static_cast<uint32_t>(-100));
      }},
     {"font stored size too small for its glyphs", [](Bytes &b) { putBig32(b, fontAt(b, 2) + 8, 40); }},
-    {"font in the old fixed layout", [](Bytes &b) { b[fontAt(b, 0) + 13] = 8; }},
+    {"font in the old fixed layout, its glyphs past the object", [](Bytes &b) {
+         b[fontAt(b, 0) + 12] = 0x40;
+         b[fontAt(b, 0) + 13] = 8;
+     }},
     {"font with no ranges", [](Bytes &b) { b[fontAt(b, 1) + 14] = 0; b[fontAt(b, 1) + 15] = 0; }},
     {"range of an unknown depth", [](Bytes &b) { b[fontAt(b, 0) + 16] = 4; }},
     {"range that ends before it begins", [](Bytes &b) { putBig32(b, fontAt(b, 0) + 21, 5); }},
