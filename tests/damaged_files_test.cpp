@@ -272,6 +272,163 @@ TEST(CutPicture, OtherLayoutsAreHeldToTheirRows)
     }
 }
 
+// --- run-length pictures and negative sizes -------------------------------
+
+uint32_t le32(const Bytes &b, std::size_t at)
+{
+    return b[at] | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+void putLe32(Bytes &b, std::size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; k++)
+        b[at + k] = static_cast<unsigned char>(v >> (8 * k));
+}
+
+// One of the game's 8-bit pictures packed as RLE8: each row, bottom row
+// first, as runs of one colour and the end-of-row escape (0, 0); the
+// end-of-picture escape (0, 1) last.
+Bytes rle8(const Bytes &plain)
+{
+    uint32_t off = le32(plain, 10), w = le32(plain, 18), h = le32(plain, 22);
+    uint32_t stride = (w + 3) / 4 * 4;
+    Bytes out(plain.begin(), plain.begin() + off);
+    putLe32(out, 30, 1);
+    for (uint32_t y = 0; y < h; y++) {
+        const unsigned char *row = &plain[off + y * stride];
+        for (uint32_t x = 0; x < w;) {
+            uint32_t n = 1;
+            while (x + n < w && n < 255 && row[x + n] == row[x])
+                n++;
+            out.insert(out.end(), {static_cast<unsigned char>(n), row[x]});
+            x += n;
+        }
+        out.insert(out.end(), {0, 0});
+    }
+    out.insert(out.end(), {0, 1});
+    putLe32(out, 34, static_cast<uint32_t>(out.size() - off));
+    putLe32(out, 2, static_cast<uint32_t>(out.size()));
+    return out;
+}
+
+// The bytes put before a picture's packed rows, or written into its header.
+Bytes before(Bytes b, const Bytes &codes)
+{
+    b.insert(b.begin() + le32(b, 10), codes.begin(), codes.end());
+    return b;
+}
+
+// The escape for a stretch of n literal pixels, and the pixels.
+Bytes literal(int n, unsigned char colour)
+{
+    Bytes b = {0, static_cast<unsigned char>(n)};
+    b.insert(b.end(), static_cast<std::size_t>(n + (n & 1)), colour);
+    return b;
+}
+
+Bytes withSize(Bytes b, std::size_t at, int32_t v)
+{
+    putLe32(b, at, static_cast<uint32_t>(v));
+    return b;
+}
+
+// The damaged pictures that the library cannot read safely: packed rows
+// whose runs run past the row (the bottom row, which the library writes
+// first, is the last in its memory), a displacement up past the top, a
+// packed picture cut short (the library reads on as if every byte were 255),
+// and negative widths and heights.
+struct Picture {
+    std::string name;
+    std::string file;
+    Bytes bytes;
+};
+
+std::vector<Picture> damagedPictures()
+{
+    Bytes backd = dataFile("qbackd.bmp"), pause = dataFile("qpause.bmp"), play = dataFile("qplay.bmp");
+    Bytes packed = rle8(pause);
+    int32_t h = static_cast<int32_t>(le32(play, 22)), w = static_cast<int32_t>(le32(play, 18));
+    return {
+        {"packed_runs_past_the_row", "qpause.bmp", before(packed, {255, 7, 255, 7})},
+        {"packed_literal_past_the_row", "qbackd.bmp",
+         before(rle8(backd), literal(200, 9))},
+        {"packed_displacement_past_the_top", "qpause.bmp",
+         before(packed, {0, 2, 0, 255, 0, 2, 0, 255, 3, 7})},
+        {"packed_cut_short", "qpause.bmp", Bytes(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2))},
+        {"negative_width", "qplay.bmp", withSize(play, 18, -w)},
+        {"negative_height_one", "qplay.bmp", withSize(play, 22, -1)},
+        {"negative_height_whole", "qplay.bmp", withSize(play, 22, -h)},
+    };
+}
+
+TEST(DamagedPicture, IsRefusedBeforeTheLibraryReadsIt)
+{
+    qbtest::headless();
+    std::string path = qbtest::scratchDir("damaged") + "/picture.bmp";
+    for (const Picture &p : damagedPictures()) {
+        EXPECT_FALSE(qb::bmpComplete(p.bytes.data(), p.bytes.size())) << p.name;
+        writeFile(path, p.bytes);
+        EXPECT_EQ(qb::load_bitmap(path.c_str(), nullptr), nullptr) << p.name;
+    }
+}
+
+bool samePixels(BITMAP *a, BITMAP *b)
+{
+    if (a->w != b->w || a->h != b->h)
+        return false;
+    for (int y = 0; y < a->h; y++)
+        for (int x = 0; x < a->w; x++)
+            if (getpixel(a, x, y) != getpixel(b, x, y))
+                return false;
+    return true;
+}
+
+// Packed pictures the library reads safely load as they did: every escape,
+// literal stretches of odd and even length, RLE4, a displacement to the
+// very end of a row, and rows that end the picture without its escape.
+TEST(PackedPicture, ThatStaysInsideLoadsAsTheLibraryReadsIt)
+{
+    qbtest::headless();
+    Bytes pause = dataFile("qpause.bmp");
+    Bytes packed = rle8(pause);
+    Bytes four = bmp(40, 4, 6, 3, 2, 64);
+    four.resize(14 + 40 + 64);
+    // Bottom row: a run of three, literal 1 2 3 (one word); then a row that
+    // only ends; then a displacement to the end of the top row.
+    four.insert(four.end(), {3, 0x5a, 0, 3, 0x12, 0x30, 0, 0, 0, 0, 0, 2, 6, 0, 0, 1});
+    Bytes noEnd(packed.begin(), packed.end() - 2);
+    struct Case {
+        const char *what;
+        Bytes file;
+    } cases[] = {
+        {"the game's pause strip, packed", packed},
+        {"literal stretches", before(packed, {0, 2, 0, 1, 0, 3, 1, 2, 3, 0, 0, 4, 9, 8, 7, 6, 0, 0})},
+        {"a displacement within the picture", before(packed, {0, 2, 200, 1, 200, 5, 0, 0})},
+        {"RLE4", four},
+        {"no end-of-picture escape", noEnd},
+    };
+    std::string path = qbtest::scratchDir("damaged") + "/packed.bmp";
+    for (const Case &c : cases) {
+        EXPECT_TRUE(qb::bmpComplete(c.file.data(), c.file.size())) << c.what;
+        writeFile(path, c.file);
+        BITMAP *ours = qb::load_bitmap(path.c_str(), nullptr);
+        BITMAP *theirs = ::load_bitmap(path.c_str(), nullptr);
+        ASSERT_NE(ours, nullptr) << c.what;
+        ASSERT_NE(theirs, nullptr) << c.what;
+        EXPECT_TRUE(samePixels(ours, theirs)) << c.what;
+        destroy_bitmap(ours);
+        destroy_bitmap(theirs);
+    }
+    BITMAP *plain = load_bmp((qbtest::dataDir() + "/qpause.bmp").c_str(), nullptr);
+    writeFile(path, packed);
+    BITMAP *ours = qb::load_bitmap(path.c_str(), nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(ours, nullptr);
+    EXPECT_TRUE(samePixels(plain, ours)) << "packing changed the picture";
+    destroy_bitmap(plain);
+    destroy_bitmap(ours);
+}
+
 // --- the real program -----------------------------------------------------
 
 struct Start {
@@ -306,6 +463,8 @@ std::vector<Start> starts()
         all.push_back({stem + "_half", name, Bytes(b.begin(), b.begin() + static_cast<long>(b.size() / 2)),
                        message});
     }
+    for (const Picture &p : damagedPictures())
+        all.push_back({p.name, p.file, p.bytes, "Error reading " + p.file + " file."});
     return all;
 }
 
