@@ -365,7 +365,14 @@ TEST(DamagedPicture, IsRefusedBeforeTheLibraryReadsIt)
 {
     qbtest::headless();
     std::string path = qbtest::scratchDir("damaged") + "/picture.bmp";
-    for (const Picture &p : damagedPictures()) {
+    // Also sizes the library cannot count: a packed picture whose bytes do
+    // not fit its int, and one of no width whose row pointers alone would
+    // take gigabytes.
+    std::vector<Picture> all = damagedPictures();
+    Bytes packed = rle8(dataFile("qpause.bmp"));
+    all.push_back({"packed_too_big_to_count", "", withSize(withSize(packed, 18, 0x7fffffff), 22, 0x7fffffff)});
+    all.push_back({"no_width_endless_rows", "", withSize(withSize(dataFile("qpause.bmp"), 18, 0), 22, 671088758)});
+    for (const Picture &p : all) {
         EXPECT_FALSE(qb::bmpComplete(p.bytes.data(), p.bytes.size())) << p.name;
         writeFile(path, p.bytes);
         EXPECT_EQ(qb::load_bitmap(path.c_str(), nullptr), nullptr) << p.name;

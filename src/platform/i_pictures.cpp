@@ -104,9 +104,12 @@ bool bmpComplete(const unsigned char *bytes, std::size_t size)
     if (width < 0 || height < 0)
         return false;
     int bytesPerPixel = bitCount == 24 ? 3 : bitCount == 16 ? 2 : bitCount == 32 ? 4 : 1;
-    // The picture's bytes are counted in an int; one that would not fit is
-    // made too small for its rows.
-    if (width * height * bytesPerPixel + 1 > INT_MAX)
+    // The library counts the picture's bytes in an int, and one that does
+    // not fit is made too small for its rows; it keeps a pointer to each
+    // row besides, which a picture of no width but thousands of millions
+    // of rows would have it make before it reads a pixel.
+    uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (pixels > INT_MAX || pixels * bytesPerPixel + 1 + 8 * static_cast<uint64_t>(height) > INT_MAX)
         return false;
     if (compression != bitFields && palette > 0)
         in.skip(static_cast<uint64_t>(palette));
