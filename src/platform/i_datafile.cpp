@@ -33,9 +33,10 @@ const int32_t modeXCompiledType = id('X', 'C', 'M', 'P');
 
 // Far beyond any datafile of fonts; a stream that unpacks to more is refused.
 const std::size_t unpackLimit = 64u << 20;
-// Datafiles nested deeper than this are refused: each level costs the
-// loader a buffer and a stretch of stack.
-const int nestingLimit = 64;
+// Datafiles nested deeper than this are refused: the library loads each
+// level inside the one around it, and a file of a few hundred kilobytes
+// could nest deep enough to run it out of stack.
+const int nestingLimit = 1000;
 // The glyphs of the older font layouts, from the space on.
 const int oldFontGlyphs = 224;
 
