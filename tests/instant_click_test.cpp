@@ -1,13 +1,20 @@
 // The real game under Xvfb, clicked the way a touchpad tap or a remote
 // desktop's click arrives: the press and its release together, with no time
 // between them. Every screen of buttons takes such a click as it takes a
-// slower one, and so do the round message and the pause; one that falls
-// outside every button still does nothing.
+// slower one, click sound and all, and so do the round message and the
+// pause; one that falls outside every button still does nothing. The game
+// plays its sound through ALSA's file plugin, into a file the test reads.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "headless.h"
 #include "shellscreens.h"
@@ -26,6 +33,29 @@ const char helpText[] =
     "General things to know\n*\n"
     "-\n*\n-\n*\n-\n*\n-\n*\n-\n*\n-\n*\n-\n*\n-\n*\n-\n";
 
+// The game's sound as ALSA's file plugin writes it: 16-bit unsigned stereo.
+struct Sound {
+    std::string path;
+    long size() const
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+    }
+    // The largest swing from silence in what was written from byte from on.
+    int loudestSince(long from) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(from - from % 2);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int most = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            most = std::max(most, std::abs((uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8) - 32768));
+        return most;
+    }
+};
+// What the mixer's rounding leaves in silence, and what the click rises above.
+const int quiet = 64, heard = 300;
+
 // The first help line's band.
 int firstLine(const Screen &s, int index) { return countIndex(s, 20, 16, 620, 31, index); }
 
@@ -42,30 +72,34 @@ bool roundMessageGone(const Screen &s) { return s[345 * 640 + 110] == 72; }
 
 // One click of the walk: the screen waiting for it, the place where that
 // screen puts the pointer before it waits (-1 when the screen was already
-// waiting), the click, and the screen it leads to (null: nothing happens).
+// waiting), the click, the screen it leads to (null: nothing happens), and
+// whether the button's click is to be heard in the silence of that screen
+// (the title music plays in the menu until the first activity; a game's
+// first round opens with a sound of its own).
 struct Tap {
     const char *what;
     bool (*waiting)(const Screen &);
     int pointerX, pointerY;
     int x, y, button;
     bool (*answer)(const Screen &);
+    bool clickHeard;
 };
 
 const Tap walk[] = {
-    {"the line PLAY and HIGH share", menu, 280, 279, 240, 289, 1, nullptr},
-    {"the menu outside every button", menu, -1, -1, 100, 100, 1, nullptr},
-    {"HELP", menu, -1, -1, qbtest::helpX, qbtest::helpY, 1, helpTopics},
-    {"the help topic General", helpTopics, 120, 440, 75, 434, 1, generalPage},
-    {"the help viewer's OK", generalPage, -1, -1, 595, 448, 1, menu},
-    {"INFO", menu, 280, 279, qbtest::infoX, qbtest::infoY, 1, infoPage},
-    {"the information page's OK", infoPage, 610, 465, 610, 465, 1, menu},
-    {"HIGH", menu, 280, 279, qbtest::highX, qbtest::highY, 1, tables},
-    {"the high-score button Singles", tables, 110, 460, 160, 455, 1, singlesTable},
-    {"the high-score screens' OK", singlesTable, -1, -1, 595, 455, 1, menu},
-    {"PLAY", menu, 280, 279, qbtest::playX, qbtest::playY, 1, playerSelection},
-    {"the player selection's 1", playerSelection, 175, 420, 165, 415, 1, roundMessage},
-    {"the left button at the round message", roundMessage, -1, -1, 240, 240, 1, nullptr},
-    {"the right button at the round message", roundMessage, -1, -1, 240, 240, 3, roundMessageGone},
+    {"the line PLAY and HIGH share", menu, 280, 279, 240, 289, 1, nullptr, false},
+    {"the menu outside every button", menu, -1, -1, 100, 100, 1, nullptr, false},
+    {"HELP", menu, -1, -1, qbtest::helpX, qbtest::helpY, 1, helpTopics, false},
+    {"the help topic General", helpTopics, 120, 440, 75, 434, 1, generalPage, true},
+    {"the help viewer's OK", generalPage, -1, -1, 595, 448, 1, menu, true},
+    {"INFO", menu, 280, 279, qbtest::infoX, qbtest::infoY, 1, infoPage, true},
+    {"the information page's OK", infoPage, 610, 465, 610, 465, 1, menu, true},
+    {"HIGH", menu, 280, 279, qbtest::highX, qbtest::highY, 1, tables, true},
+    {"the high-score button Singles", tables, 110, 460, 160, 455, 1, singlesTable, true},
+    {"the high-score screens' OK", singlesTable, -1, -1, 595, 455, 1, menu, true},
+    {"PLAY", menu, 280, 279, qbtest::playX, qbtest::playY, 1, playerSelection, true},
+    {"the player selection's 1", playerSelection, 175, 420, 165, 415, 1, roundMessage, false},
+    {"the left button at the round message", roundMessage, -1, -1, 240, 240, 1, nullptr, false},
+    {"the right button at the round message", roundMessage, -1, -1, 240, 240, 3, roundMessageGone, false},
 };
 
 // The screen shows what it waits with, and the pointer is where the screen
@@ -85,18 +119,30 @@ TEST(InstantClicks, EveryScreenOfButtonsTheRoundMessageAndThePause)
     qbtest::XServer x;
     ASSERT_TRUE(x.ok());
     std::string dir = qbtest::gameDirWithout({"quohelp.txt"});
-    FILE *f = std::fopen((dir + "/quohelp.txt").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(helpText, f);
-    std::fclose(f);
-    Game g(dir, x.display());
+    std::ofstream(dir + "/quohelp.txt") << helpText;
+    std::string home = dir + "/home";
+    mkdir(home.c_str(), 0755);
+    Sound sound{dir + "/sound.raw"};
+    std::ofstream(home + "/.asoundrc") << "pcm.!default {\n    type file\n    slave.pcm \"null\"\n"
+                                       << "    format \"raw\"\n    file \"" << sound.path << "\"\n}\n";
+    Game g(dir, x.display(), QB_BINARY, {"HOME=" + home});
 
     for (const Tap &t : walk) {
         int px = -1, py = -1;
         bool w = waitsFor(g, t);
         g.pointer(px, py);
         ASSERT_TRUE(w) << "not waiting for " << t.what << " pointer " << px << "," << py;
+        long before = sound.size();
+        if (t.clickHeard) {
+            qbtest::sleepMs(300);
+            ASSERT_LT(sound.loudestSince(before), quiet) << "sound before the tap on " << t.what;
+            before = sound.size();
+        }
         g.tap(t.x, t.y, t.button);
+        if (t.clickHeard) {
+            EXPECT_TRUE(qbtest::waitUntil([&] { return sound.loudestSince(before) > heard; }, 3000))
+                << "no click for the tap on " << t.what;
+        }
         if (t.answer) {
             ASSERT_TRUE(qbtest::waitForScreen(g, t.answer, 5000)) << "a tap on " << t.what << " was lost";
         } else {
@@ -129,7 +175,7 @@ TEST(InstantClicks, EveryScreenOfButtonsTheRoundMessageAndThePause)
     bool back = qbtest::waitForScreen(g, menu, 5000);
     g.keyUp("Escape");
     ASSERT_TRUE(back) << "Esc did not lead back to the menu";
-    ASSERT_TRUE(waitsFor(g, {"EXIT", menu, 280, 279, 0, 0, 1, nullptr}));
+    ASSERT_TRUE(waitsFor(g, {"EXIT", menu, 280, 279, 0, 0, 1, nullptr, false}));
     g.tap(qbtest::exitX, qbtest::exitY);
     EXPECT_EQ(g.wait(5000).status, 97) << "a tap on EXIT was lost";
 }
