@@ -128,10 +128,7 @@ TEST(InstantClicks, EveryScreenOfButtonsTheRoundMessageAndThePause)
     Game g(dir, x.display(), QB_BINARY, {"HOME=" + home});
 
     for (const Tap &t : walk) {
-        int px = -1, py = -1;
-        bool w = waitsFor(g, t);
-        g.pointer(px, py);
-        ASSERT_TRUE(w) << "not waiting for " << t.what << " pointer " << px << "," << py;
+        ASSERT_TRUE(waitsFor(g, t)) << "not waiting for " << t.what;
         long before = sound.size();
         if (t.clickHeard) {
             qbtest::sleepMs(300);
