@@ -4,6 +4,7 @@
 
 #include "headless.h"
 #include "held_input.h"
+#include "keyboard.h"
 #include "platform/i_mouse.h"
 #include "shell/buttons.h"
 #include "state/state.h"
@@ -20,6 +21,21 @@ void tapNoted(int x, int y, int button = 1)
     mouse_x = 5;  // moved on before the release
     mouse_y = 7;
     qb::notePress(button == 1 ? MOUSE_FLAG_LEFT_UP : MOUSE_FLAG_RIGHT_UP);
+}
+
+// The screen at the moment the button screens wait their 200 ms after a
+// press: HELP's top edge (dark when pressed, light when raised) and the
+// pixels of its label in the pressed colour, 215.
+int edgeAtRest = -1, pressedLabelAtRest = -1;
+void lookAtRest(unsigned int ms, void (*)())
+{
+    if (ms != 200)
+        return;
+    edgeAtRest = qbtest::at(screen, 240, 320);
+    pressedLabelAtRest = 0;
+    for (int y = 321; y < 349; y++)
+        for (int x = 191; x < 290; x++)
+            pressedLabelAtRest += qbtest::at(screen, x, y) == 215;
 }
 
 TEST(MousePresses, EachPressIsToldOnceWithItsPlaceOnceReleased)
@@ -55,11 +71,15 @@ TEST(MousePresses, EachPressIsToldOnceWithItsPlaceOnceReleased)
 
 // The main menu's buttons: taps on the line PLAY and HIGH share, on an
 // outline and outside every button do nothing; the tap on HELP selects it,
-// drawn raised again on the screen afterwards. A tap made before the wait
-// began is not for it.
+// shown pressed through the wait after the press, then raised again. A tap
+// made before the wait began is not for it.
 TEST(MousePresses, TheButtonsTakeATapStrictlyInsideAButton)
 {
-    qbtest::headless();
+    qbtest::headlessKeyboard();  // a timer, whose rest() is looked through here
+    TIMER_DRIVER *plain = timer_driver;
+    TIMER_DRIVER hooked = *timer_driver;
+    hooked.rest = lookAtRest;
+    timer_driver = &hooked;
     qbtest::releaseAll();
     clear_to_color(screen, 250);
     clear_to_color(qb::back, 250);
@@ -78,8 +98,11 @@ TEST(MousePresses, TheButtonsTakeATapStrictlyInsideAButton)
     });
     int pick = qb::checkMouse(0, 7, 190, 259);
     hand.finished();
+    timer_driver = plain;
 
     EXPECT_EQ(pick, 3);
+    EXPECT_EQ(edgeAtRest, 190 - 6) << "HELP not shown pressed";
+    EXPECT_GT(pressedLabelAtRest, 20) << "HELP's label not in the pressed colour";
     EXPECT_EQ(qb::mouse, 0);
     EXPECT_EQ(qbtest::at(screen, 240, 320), 190 + 6) << "HELP not shown raised again";
 }
