@@ -261,13 +261,8 @@ void Game::moveMouse(int x, int y)
 Pointer Game::pointer()
 {
     Pointer p;
-    std::string cmd = "DISPLAY=" + display_ + " xdotool getmouselocation 2>/dev/null";
-    FILE *out = popen(cmd.c_str(), "r");
-    if (!out)
-        return p;
-    if (std::fscanf(out, "x:%d y:%d", &p.x, &p.y) != 2)
+    if (!pointer(p.x, p.y))
         p = Pointer{};
-    pclose(out);
     return p;
 }
 
@@ -290,6 +285,26 @@ void Game::shortClick(int x, int y, int holdMs)
     std::snprintf(args, sizeof args, "mousemove %d %d sleep 0.06 mousedown 1 sleep %.3f mouseup 1", x,
                   y, holdMs / 1000.0);
     xdo(args);
+}
+
+void Game::tap(int x, int y, int button)
+{
+    movedTo_ = {x, y};
+    char args[128];
+    std::snprintf(args, sizeof args, "mousemove %d %d sleep 0.06 mousedown %d mouseup %d", x, y,
+                  button, button);
+    xdo(args);
+}
+
+bool Game::pointer(int &x, int &y)
+{
+    std::string cmd = "DISPLAY=" + display_ + " xdotool getmouselocation 2>/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return false;
+    int got = std::fscanf(p, "x:%d y:%d", &x, &y);
+    pclose(p);
+    return got == 2;
 }
 
 Screen Game::screenIndices()

@@ -87,8 +87,14 @@ class Game {
     void shortClick(int x, int y, int holdMs);
     void mouseDown(int button);
     void mouseUp(int button);
-    // Where the X server has the pointer now, and where the test last put it
-    // (moveMouse, click, shortClick): the game moves it too.
+    // A click as a touchpad tap or a remote desktop's click arrives: the
+    // pointer moved to (x, y), then the press and the release together, with
+    // nothing between them (one xdotool run).
+    void tap(int x, int y, int button = 1);
+    // Where the X server has the pointer; false when it cannot be asked.
+    bool pointer(int &x, int &y);
+    // The same as a place ((-1, -1) when unknown), and where the test last
+    // put the pointer (moveMouse, click, shortClick, tap): the game moves it too.
     Pointer pointer();
     Pointer movedTo() const { return movedTo_; }
 
