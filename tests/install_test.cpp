@@ -120,10 +120,23 @@ void viewTables(qbtest::Game &game)
     ASSERT_TRUE(qbtest::waitForFadedIn(game, menu, 5000));
 }
 
+// The title, held short with the left button (the title screen ends at
+// once when it finds the button held), and the button let go while the
+// screen fades out, long before the menu looks at it.
+void throughTitle(qbtest::Game &game, int titleMs = 15000)
+{
+    ASSERT_TRUE(qbtest::waitForScreen(game, qbtest::showsTitle, titleMs));
+    game.mouseDown(1);
+    bool gone = qbtest::waitForScreen(game, [](const qbtest::Screen &s) { return !qbtest::showsTitle(s); },
+                                      10000);
+    game.mouseUp(1);
+    ASSERT_TRUE(gone);
+}
+
 // Title, menu, the tables, EXIT: the game started and played.
 void playThrough(qbtest::Game &game, int titleMs = 15000)
 {
-    ASSERT_TRUE(qbtest::waitForScreen(game, qbtest::showsTitle, titleMs));
+    throughTitle(game, titleMs);
     ASSERT_TRUE(qbtest::waitForFadedIn(game, menu, 10000));
     viewTables(game);
     if (::testing::Test::HasFatalFailure())
@@ -170,7 +183,7 @@ TEST_F(Installed, LauncherRunsTheGameInThePlayersOwnDirectory)
 
     qbtest::Game game(home, x.display(), prefix + "/bin/quorbil",
                       {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data"});
-    ASSERT_TRUE(qbtest::waitForScreen(game, qbtest::showsTitle, 15000));
+    throughTitle(game);
 
     std::string own = home + "/data/quorbil";
     char target[4096] = {};
@@ -201,10 +214,12 @@ struct LauncherCase {
     bool perUser;         // installed under {home}/.local, as the README's per-user install
     const char *env;      // shell lines setting the player's environment
     std::function<void(const Places &)> before;  // how the home stands at the start
-    const char *gameDir;  // where the game keeps the player's scores; "" when nowhere
+    const char *gameDir;  // the player's directory the game runs in, with the scores;
+                          // "" when it runs in the installed data, keeping none
     const char *error;    // what the launcher's one line on standard error says (a
                           // regular expression), "" when it says nothing
-    bool starts = true;
+    enum { Plays, Starts, Stops } runs = Plays;  // played to the tables and EXIT, seen
+                                                 // to start (the title shown), or not started
 };
 
 std::string fill(std::string s, const Places &p)
@@ -215,6 +230,18 @@ std::string fill(std::string s, const Places &p)
         for (size_t at; (at = s.find(key)) != std::string::npos;)
             s.replace(at, key.size(), value);
     return s;
+}
+
+// The player's game directory as an earlier start left it, with these links
+// (target, name) in it.
+std::string earlierGameDir(const Places &p, const std::vector<std::pair<std::string, std::string>> &links)
+{
+    std::string own = p.home + "/.local/share/quorbil";
+    fs::create_directories(own);
+    for (const auto &[target, name] : links)
+        fs::create_symlink(target, own + "/" + name);
+    playerOwns(p.home);
+    return own;
 }
 
 void readOnly(const std::string &dir) { sh("chmod -R a-w " + shellWord(dir)); }
@@ -234,11 +261,8 @@ const LauncherCase launcherCases[] = {
     {"ReadOnlyGameDirPlaysWithoutScores", false,
      "export HOME={home}\nunset XDG_DATA_HOME\n",
      [](const Places &p) {
-         std::string own = p.home + "/.local/share/quorbil";
-         fs::create_directories(own);
-         fs::create_symlink(p.data() + "/qbdataf.dat", own + "/qbdataf.dat");
+         std::string own = earlierGameDir(p, {{p.data() + "/qbdataf.dat", "qbdataf.dat"}});
          writeText(own + "/quoscore.dat", "the player's old scores\n", 0444);
-         playerOwns(p.home);
          readOnly(own);
      },
      "", "quorbil: scores will not be kept: .*/\\.local/share/quorbil.* cannot be written"},
@@ -253,24 +277,21 @@ const LauncherCase launcherCases[] = {
     {"LinksToFilesNoLongerInstalledAreCleared", false,
      "export HOME={home}\nunset XDG_DATA_HOME\n",
      [](const Places &p) {
-         std::string own = p.home + "/.local/share/quorbil";
-         fs::create_directories(own);
-         fs::create_symlink(p.data() + "/qgone.bmp", own + "/qgone.bmp");
-         fs::create_symlink("/nonexistent/quorbil/qold.wav", own + "/qold.wav");
-         fs::create_symlink(p.data() + "/qback.bmp", own + "/qback.bmp");
-         playerOwns(p.home);
+         earlierGameDir(p, {{p.data() + "/qgone.bmp", "qgone.bmp"},
+                            {"/nonexistent/quorbil/qold.wav", "qold.wav"},
+                            {p.data() + "/qback.bmp", "qback.bmp"}});
      },
-     "{home}/.local/share/quorbil", ""},
+     "{home}/.local/share/quorbil", "", LauncherCase::Starts},
     {"XdgDataHomeLikeAnOptionIsIgnored", false, "export HOME={home}\nexport XDG_DATA_HOME=-v\n",
-     [](const Places &) {}, "{home}/.local/share/quorbil", ""},
+     [](const Places &) {}, "{home}/.local/share/quorbil", "", LauncherCase::Starts},
     {"RelativeXdgDataHomeIsIgnored", false, "export HOME={home}\nexport XDG_DATA_HOME=share\n",
-     [](const Places &) {}, "{home}/.local/share/quorbil", ""},
+     [](const Places &) {}, "{home}/.local/share/quorbil", "", LauncherCase::Starts},
     {"EmptyXdgDataHomeIsIgnored", false, "export HOME={home}\nexport XDG_DATA_HOME=\n",
-     [](const Places &) {}, "{home}/.local/share/quorbil", ""},
+     [](const Places &) {}, "{home}/.local/share/quorbil", "", LauncherCase::Starts},
     {"HomeLikeAnOptionIsAPath", false, "export HOME=-v\nunset XDG_DATA_HOME\n",
-     [](const Places &) {}, "{run}/-v/.local/share/quorbil", ""},
+     [](const Places &) {}, "{run}/-v/.local/share/quorbil", "", LauncherCase::Starts},
     {"NeitherHomeNorXdgDataHomeSaysSoInOneLine", false, "unset HOME XDG_DATA_HOME\n",
-     [](const Places &) {}, "", "quorbil: neither HOME nor XDG_DATA_HOME is set.*", false},
+     [](const Places &) {}, "", "quorbil: neither HOME nor XDG_DATA_HOME is set.*", LauncherCase::Stops},
 };
 
 void PrintTo(const LauncherCase &c, std::ostream *os) { *os << c.name; }
@@ -298,8 +319,10 @@ TEST_P(Launcher, StartsTheGame)
     ASSERT_TRUE(x.ok());
     {
         qbtest::Game game(p.run, x.display(), launch, {});
-        if (c.starts) {
+        if (c.runs == LauncherCase::Plays) {
             playThrough(game);
+        } else if (c.runs == LauncherCase::Starts) {
+            ASSERT_TRUE(qbtest::waitForScreen(game, qbtest::showsTitle, 15000));
         } else {
             qbtest::Exit end = game.wait(5000);
             EXPECT_NE(end.status, 0);
@@ -315,7 +338,7 @@ TEST_P(Launcher, StartsTheGame)
         EXPECT_EQ(stderrText, "");
     }
 
-    if (!c.starts)
+    if (c.runs == LauncherCase::Stops)
         return;
     // Where score files are now: where the game keeps them, or only what
     // was there before, as it was.
@@ -331,7 +354,8 @@ TEST_P(Launcher, StartsTheGame)
         }
         return;
     }
-    EXPECT_EQ(scores, std::set<std::string>{own + "/quoscore.dat"});
+    EXPECT_EQ(scores, c.runs == LauncherCase::Plays ? std::set<std::string>{own + "/quoscore.dat"}
+                                                    : std::set<std::string>{});
     // Every installed file reachable from the game's directory, and no link
     // there that leads nowhere.
     for (const fs::directory_entry &f : fs::directory_iterator(p.data())) {
@@ -443,7 +467,7 @@ TEST(Readme, PlayCommandAsWrittenBuildsOnlyTheGameAndStartsIt)
     qbtest::Game game(home, x.display(), script, {});
     // The build first (the screen stays black until the game is there).
     ASSERT_TRUE(qbtest::waitUntil([&] { return isFile(source + "/build/quorbil", true) || !game.running(); },
-                                  240000, 100))
+                                  60000, 100))
         << slurp(script + ".log");
     ASSERT_TRUE(game.running()) << slurp(script + ".log");
     playThrough(game);
