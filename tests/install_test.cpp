@@ -453,6 +453,8 @@ TEST(Readme, PerUserInstallAsWrittenStartsTheGameAndItsRemovalKeepsTheScores)
         EXPECT_EQ(f.rfind(home + "/.local/", 0), 0u) << f;
         EXPECT_FALSE(exists(f)) << f;
     }
+    for (const char *dir : {"/.local/libexec/quorbil", "/.local/share/doc/quorbil"})
+        EXPECT_FALSE(exists(home + dir)) << dir;
     EXPECT_EQ(slurp(own + "/quoscore.dat"), scores);
 }
 
