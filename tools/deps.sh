@@ -4,7 +4,7 @@
 #   tools/deps.sh test   that, plus what the tests and benchmarks need
 set -e
 play="build-essential cmake pkg-config liballegro4-dev"
-test="$play libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 clang libclang-rt-14-dev libfreetype-dev file dpkg-dev lintian appstream desktop-file-utils"
+test="$play libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 clang libclang-rt-14-dev libfreetype-dev file dpkg-dev lintian appstream desktop-file-utils strace"
 case "${1:-play}" in
   play) want=$play ;;
   test) want=$test ;;
