@@ -61,6 +61,17 @@ std::string fileBytes(const std::string &path)
 
 using qbtest::pauseCover;
 
+// The fifteen records of a score file's bytes; none unless it holds 3004.
+std::vector<qb::data> tablesOf(const std::string &bytes)
+{
+    std::vector<qb::data> list;
+    if (bytes.size() == 3004) {
+        list.resize(15);
+        std::memcpy(list.data(), bytes.data(), 15 * sizeof(qb::data));
+    }
+    return list;
+}
+
 // The left edge of the current player's score frame (index 215) on the
 // score panel, which moves left as the score grows; 640 when none.
 int scoreFrameLeft(const Screen &s)
@@ -129,6 +140,20 @@ class Played : public ::testing::Test {
         }, 5000)) << "no player selection";
         game_->click(165, 415);
         ASSERT_TRUE(messageShown(5000)) << "no round message";
+    }
+    // One player's game with Down held until the top fills (with the
+    // blocks of pointsThenLatin, a game with points), up to the name prompt.
+    void playToTheNamePrompt()
+    {
+        ASSERT_NO_FATAL_FAILURE(playOne());
+        game_->key("Return");
+        ASSERT_TRUE(game_->waitForIndex(110, 345, 72, 3000)) << "Enter did not close the message";
+
+        game_->keyDown("Down");
+        bool lost = loserShown(30000);
+        game_->keyUp("Down");
+        ASSERT_TRUE(lost) << "no end-of-game panel";
+        ASSERT_TRUE(game_->waitForIndex(70, 110, qb::color[1], 8000)) << "not asked for a name";
     }
     bool messageShown(int timeoutMs)
     {
@@ -347,15 +372,7 @@ TEST_F(Played, EscLeavesForTheMenuWithoutAHighScore)
 TEST_F(Played, AGameWithPointsAsksForANameAndEntersIt)
 {
     ASSERT_NO_FATAL_FAILURE(start(pointsThenLatin()));
-    ASSERT_NO_FATAL_FAILURE(playOne());
-    game_->key("Return");
-    ASSERT_TRUE(game_->waitForIndex(110, 345, 72, 3000)) << "Enter did not close the message";
-
-    game_->keyDown("Down");
-    bool lost = loserShown(30000);
-    game_->keyUp("Down");
-    ASSERT_TRUE(lost) << "no end-of-game panel";
-    ASSERT_TRUE(game_->waitForIndex(70, 110, qb::color[1], 8000)) << "not asked for a name";
+    ASSERT_NO_FATAL_FAILURE(playToTheNamePrompt());
 
     game_->type("Tester 7");
     game_->key("BackSpace");
@@ -364,9 +381,8 @@ TEST_F(Played, AGameWithPointsAsksForANameAndEntersIt)
     ASSERT_TRUE(menuShown(10000)) << "not back at the menu";
 
     std::string bytes = fileBytes(dir_ + "/quoscore.dat");
-    ASSERT_EQ(bytes.size(), 3004u);
-    qb::data list[15];
-    std::memcpy(list, bytes.data(), sizeof list);
+    std::vector<qb::data> list = tablesOf(bytes);
+    ASSERT_EQ(list.size(), 15u);
     int32_t word;
     std::memcpy(&word, bytes.data() + 3000, 4);
 
@@ -440,22 +456,13 @@ TEST_F(Played, AScoreFileBehindALinkIsShownAndStoredWhereItLeads)
     EXPECT_TRUE(allTimeShows(*game_, "Far Away", "1000")) << "not the linked file's table";
     ASSERT_TRUE(menuShown(5000));
 
-    ASSERT_NO_FATAL_FAILURE(playOne());
-    game_->key("Return");
-    ASSERT_TRUE(game_->waitForIndex(110, 345, 72, 3000)) << "Enter did not close the message";
-    game_->keyDown("Down");
-    bool lost = loserShown(30000);
-    game_->keyUp("Down");
-    ASSERT_TRUE(lost) << "no end-of-game panel";
-    ASSERT_TRUE(game_->waitForIndex(70, 110, qb::color[1], 8000)) << "not asked for a name";
+    ASSERT_NO_FATAL_FAILURE(playToTheNamePrompt());
     game_->type("Tester");
     game_->key("Return");
     ASSERT_TRUE(menuShown(10000)) << "not back at the menu";
 
-    std::string bytes = fileBytes(far + "/scores.dat");
-    ASSERT_EQ(bytes.size(), 3004u);
-    qb::data list[15];
-    std::memcpy(list, bytes.data(), sizeof list);
+    std::vector<qb::data> list = tablesOf(fileBytes(far + "/scores.dat"));
+    ASSERT_EQ(list.size(), 15u);
     EXPECT_STREQ(list[0].hName, "Tester");
     EXPECT_EQ(list[0].hScore, 1296);
     EXPECT_STREQ(list[1].hName, "Far Away");

@@ -57,6 +57,26 @@ std::vector<qb::data> noisyRecords(unsigned seed)
 
 using ScoreFile = ScoreDir;
 
+// A game's results (Ann, a new first place of all time) entered in a
+// child, as an ordinary user when the tests run as root, who may write
+// anything. The child's status: 0 when ok() holds afterwards, 1 when not,
+// 2 when it could not drop to an ordinary user, -1 when it did not end.
+int checkAsOrdinaryUser(bool (*ok)())
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
+        qb::checkHigh();
+        _exit(ok() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(ScoreFile, AFirstViewingCreatesTheFreshFile)
 {
     qb::readScores();
@@ -177,22 +197,12 @@ TEST_F(ScoreFile, AWriteProtectedFileIsLeftAsItWas)
     ASSERT_EQ(chmod("quoscore.dat", 0444), 0);
     ASSERT_EQ(chmod(".", 0755), 0);
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
-        qb::checkHigh();
-        // Nothing could be opened: the fresh table with the insertion.
-        bool fresh = qb::handle == -1 && qb::list[0].hScore == 200000 &&
-                     std::strcmp(qb::list[1].hName, "----------") == 0 && qb::list[1].hScore == 0;
-        _exit(fresh ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop to an ordinary user";
+    // Nothing could be opened: the fresh table with the insertion.
+    EXPECT_EQ(checkAsOrdinaryUser([] {
+                  return qb::handle == -1 && qb::list[0].hScore == 200000 &&
+                         std::strcmp(qb::list[1].hName, "----------") == 0 && qb::list[1].hScore == 0;
+              }),
+              0);
     EXPECT_EQ(qbtest::readFile(), before);
 }
 
@@ -406,20 +416,8 @@ TEST_F(ScoreFile, InADirectoryThePlayerCannotWriteTheFileIsWrittenInPlace)
     struct stat old;
     ASSERT_EQ(stat("quoscore.dat", &old), 0);
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
-        qb::checkHigh();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(checkAsOrdinaryUser([] { return true; }), 0);
     ASSERT_EQ(chmod(".", 0755), 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop to an ordinary user";
     Bytes after = qbtest::readFile();
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(le32(after, 32), 200000) << "the tables were not stored";
