@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -114,6 +115,12 @@ Outcome runHelper(const std::string &dir, const Start &start, const char *comman
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
+        // A sanitizer build's leak check cannot run under strace (ptrace),
+        // and would end the helper with a report of that.
+        if (call) {
+            const char *asan = getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        }
         std::vector<const char *> argv;
         if (call)
             argv = {"strace", "-f", "-o", log.c_str(), "-e", trace.c_str(), "-e", inject.c_str()};
