@@ -402,6 +402,34 @@ TEST_F(ScoreFile, AFileWithTwoNamesIsWrittenInPlace)
     EXPECT_EQ(qbtest::namesIn("."), (std::vector<std::string>{"backup.dat", "quoscore.dat"}));
 }
 
+// A file the player may write but not read cannot be opened for reading
+// and writing: the fresh tables with the insertion go into it in place, and
+// it is never replaced, even where a new file could be made beside it.
+TEST_F(ScoreFile, AFileThePlayerMayNotReadIsWrittenInPlace)
+{
+    qbtest::writeFile(qbtest::fileOf(noisyRecords(13), 4));
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("quoscore.dat", 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod("quoscore.dat", 0200), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    struct stat old;
+    ASSERT_EQ(stat("quoscore.dat", &old), 0);
+
+    EXPECT_EQ(checkAsOrdinaryUser([] { return true; }), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    struct stat st;
+    ASSERT_EQ(stat("quoscore.dat", &st), 0);
+    EXPECT_EQ(st.st_ino, old.st_ino) << "replaced";
+    std::vector<qb::data> fresh(15, qbtest::blankRecord());
+    qb::copyName(fresh[0].hName, "Ann");  // over the blank name, as the game copies it
+    qb::copyName(fresh[0].name30, "Ann");
+    fresh[0].hScore = fresh[0].score30 = 200000;
+    fresh[0].hDate = fresh[0].date30 = qbtest::today;
+    EXPECT_EQ(qbtest::readFile(), qbtest::fileOf(fresh, qb::scoreCode(200000)));
+    EXPECT_EQ(qbtest::namesIn("."), std::vector<std::string>{"quoscore.dat"});
+}
+
 // A file the player may write in a directory the player may not: no new
 // file can be made beside it, so the tables go in place. The check runs in
 // a child, as an ordinary user when the tests run as root.
