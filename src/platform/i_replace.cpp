@@ -190,10 +190,12 @@ static bool replace(const std::string &target, const struct stat &old, const voi
         if (in >= 0)
             ::close(in);
     }
+    // The old file's owner and group (which only root may give another
+    // user's file), then its mode, then flushed, then in its place.
     struct stat made;
     ok = ok && fstat(out, &made) == 0 &&
-         (made.st_uid == old.st_uid && made.st_gid == old.st_gid ? true
-                                                                  : fchown(out, old.st_uid, old.st_gid) == 0) &&
+         ((made.st_uid == old.st_uid && made.st_gid == old.st_gid) ||
+          fchown(out, old.st_uid, old.st_gid) == 0) &&
          fchmod(out, old.st_mode & 07777) == 0 && fsync(out) == 0 &&
          rename(name.c_str(), target.c_str()) == 0;
     ::close(out);
