@@ -4,7 +4,8 @@
 //   scorefile_run update   a game's results entered (the name already typed)
 //   scorefile_run view     the tables read for the high-score screen
 //   scorefile_run start    what the game does to the file as it starts
-// With --as-nobody as a second argument, run as user and group 65534.
+// With --as-nobody as a second argument, run as user and group 65534 when
+// started as root (who may write anything); an ordinary user runs as itself.
 #include <unistd.h>
 
 #include <cstring>
@@ -17,7 +18,7 @@ int main(int argc, char **argv)
 {
     if (argc < 2)
         return 2;
-    if (argc > 2 && std::strcmp(argv[2], "--as-nobody") == 0 &&
+    if (argc > 2 && std::strcmp(argv[2], "--as-nobody") == 0 && geteuid() == 0 &&
         (setgid(65534) != 0 || setuid(65534) != 0))
         return 3;
     qb::highDate = 20240615;
