@@ -421,6 +421,7 @@ TEST_F(ScoreFile, AFileThePlayerMayNotReadIsWrittenInPlace)
     struct stat st;
     ASSERT_EQ(stat("quoscore.dat", &st), 0);
     EXPECT_EQ(st.st_ino, old.st_ino) << "replaced";
+    ASSERT_EQ(chmod("quoscore.dat", 0600), 0);  // for the test to read it
     std::vector<qb::data> fresh(15, qbtest::blankRecord());
     qb::copyName(fresh[0].hName, "Ann");  // over the blank name, as the game copies it
     qb::copyName(fresh[0].name30, "Ann");
