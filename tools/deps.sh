@@ -1,14 +1,17 @@
 #!/bin/sh
 # Installs the Debian packages Quorbil needs and that this machine lacks.
-#   tools/deps.sh play   what building and playing the game needs
-#   tools/deps.sh test   that, plus what the tests and benchmarks need
+#   tools/deps.sh play      what building and playing the game needs
+#   tools/deps.sh package   that, plus what packing it into a .deb needs
+#   tools/deps.sh test      all that, plus what the tests and benchmarks need
 set -e
 play="build-essential cmake pkg-config liballegro4-dev"
-test="$play libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 clang libclang-rt-14-dev libfreetype-dev file dpkg-dev lintian appstream desktop-file-utils strace"
+package="$play dpkg-dev file"
+test="$package libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick python3 clang libclang-rt-14-dev libfreetype-dev lintian appstream desktop-file-utils strace"
 case "${1:-play}" in
   play) want=$play ;;
+  package) want=$package ;;
   test) want=$test ;;
-  *) echo "usage: tools/deps.sh play|test" >&2; exit 2 ;;
+  *) echo "usage: tools/deps.sh play|package|test" >&2; exit 2 ;;
 esac
 missing=""
 for p in $want; do
