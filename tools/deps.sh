@@ -6,7 +6,7 @@
 set -e
 play="build-essential cmake pkg-config liballegro4-dev"
 package="$play dpkg-dev file"
-test="$package libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick python3 clang libclang-rt-14-dev libfreetype-dev lintian appstream desktop-file-utils"
+test="$package libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick python3 clang libclang-rt-14-dev libfreetype-dev lintian appstream desktop-file-utils strace"
 case "${1:-play}" in
   play) want=$play ;;
   package) want=$package ;;
