@@ -63,13 +63,16 @@ int main(int argc, char **argv)
         return fail("nothing recorded");
     auto game = qbtest::gameOnSoundServer(dir, x.display(), server,
                                           "pcm.!default {\n    type " + route + "\n}\n", allegrorc, binary);
-    if (!qbtest::waitForScreen(*game, qbtest::showsSoundActive, 20000))
-        return fail("no \"Sound Active\"");
+    if (!qbtest::waitForScreen(*game, qbtest::showsSoundActive, 20000)) {
+        bool title = qbtest::showsTitle(game->screenIndices());
+        return fail(title ? "the title without \"Sound Active\"" : "no title");
+    }
 
     auto from = std::chrono::steady_clock::now(), to = from + std::chrono::seconds(10);
     if (!rec.waitFor(to, 20000))
         return fail("the recording stalled");
-    long gap = rec.longestQuiet(rec.frameAt(from), rec.frameAt(to), 8);
+    long start = rec.frameAt(from), where = start;
+    long gap = rec.longestQuiet(start, rec.frameAt(to), 8, &where);
 
     std::string why = qbtest::startRound(*game, rec);
     if (!why.empty())
@@ -83,8 +86,9 @@ int main(int argc, char **argv)
     size_t n = delays.size();
     double median = n % 2 ? delays[n / 2] : (delays[n / 2 - 1] + delays[n / 2]) / 2;
     std::printf("route %s: %zu presses, press to sound at the sink: min %.1f median %.1f max %.1f ms; "
-                "longest silence in 10 s of music %.1f ms\n",
-                route.c_str(), n, delays.front(), median, delays.back(), gap * 1000.0 / qbtest::MonitorRecording::rate);
+                "longest silence in 10 s of music %.1f ms (%.2f s in)\n",
+                route.c_str(), n, delays.front(), median, delays.back(), gap * 1000.0 / qbtest::MonitorRecording::rate,
+                (where - start) / double(qbtest::MonitorRecording::rate));
     std::printf("each, ms:");
     for (double d : delays)
         std::printf(" %.1f", d);

@@ -35,8 +35,8 @@ using qbtest::Screen;
 const int gapLevel = 8;
 // A key's sound reaches the sink within this, in the median of 20 moves:
 // with the library's own ALSA buffer (five periods of 1024 frames) it took
-// about 170 ms; with the game's short one about 75 ms.
-const int aimMs = 100;
+// 155 to 190 ms; with the game's shorter one about 90 ms.
+const int aimMs = 130;
 
 struct Route {
     const char *name;

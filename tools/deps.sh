@@ -4,7 +4,10 @@
 #   tools/deps.sh test   that, plus what the tests and benchmarks need
 set -e
 play="build-essential cmake pkg-config liballegro4-dev"
-test="$play libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 clang libclang-rt-14-dev libfreetype-dev file dpkg-dev lintian appstream desktop-file-utils"
+test="$play libgtest-dev libbenchmark-dev xvfb xdotool libxtst6 imagemagick python3 clang libclang-rt-14-dev libfreetype-dev file dpkg-dev lintian appstream desktop-file-utils"
+# The sound-server tests: a PipeWire session on a bus of its own (dbus-run-session),
+# its ALSA plugin, the pulse plugin and pipewire-pulse, pactl and pw-record.
+test="$test pipewire pipewire-bin wireplumber pipewire-pulse pipewire-alsa libasound2-plugins pulseaudio-utils dbus-daemon"
 case "${1:-play}" in
   play) want=$play ;;
   test) want=$test ;;

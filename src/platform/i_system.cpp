@@ -69,16 +69,16 @@ namespace {
 
 // Allegro's ALSA driver keeps five periods of 1024 frames in the device and
 // mixes one period ahead of them: through a desktop's sound server a key's
-// sound came about 170 ms after the press. Two periods of 512 frames (23 ms
-// at 44.1 kHz) bring that down to about 75 ms and keep the music whole, on
-// a busy machine too. The driver mixes one period each time its 10 ms
-// background tick finds room for one, so a period must hold more than 10 ms
-// of sound (441 frames at 44.1 kHz) for the mixing to keep up at all: the
-// period is the power of two above that at the mixing rate (512 frames at
-// 44.1 or 48 kHz), as the driver picks its own sizes. A setting in
-// the player's own configuration (~/.allegrorc, allegro.cfg) is kept as it
-// is. The settings go in as the library's override data, which it never
-// writes back to a file.
+// sound came about 170 ms after the press. Four periods of 512 frames
+// (46 ms at 44.1 kHz) bring that to about 90 ms; with fewer, the music
+// drops out for a moment now and then. The driver mixes one period each
+// time its 10 ms background tick finds room for one, so a period must hold
+// more than 10 ms of sound (441 frames at 44.1 kHz) for the mixing to keep
+// up at all: the period is the power of two above that at the mixing rate
+// (512 frames at 44.1 or 48 kHz), as the driver picks its own sizes. A
+// setting in the player's own configuration (~/.allegrorc, allegro.cfg) is
+// kept as it is. The settings go in as the library's override data, which
+// it never writes back to a file.
 void askForAShortAlsaBuffer()
 {
     static bool asked = false;
@@ -94,7 +94,7 @@ void askForAShortAlsaBuffer()
         settings += "alsa_fragsize = " + std::to_string(frames) + "\n";
     }
     if (!get_config_string("sound", "alsa_numfrags", nullptr))
-        settings += "alsa_numfrags = 2\n";
+        settings += "alsa_numfrags = 4\n";
     override_config_data(settings.c_str(), static_cast<int>(settings.size()));
 }
 

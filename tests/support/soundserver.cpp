@@ -241,12 +241,14 @@ long MonitorRecording::firstAbove(long from, long to, int level) const
     return -1;
 }
 
-long MonitorRecording::longestQuiet(long from, long to, int level) const
+long MonitorRecording::longestQuiet(long from, long to, int level, long *where) const
 {
     std::lock_guard<std::mutex> hold(lock_);
     long run = 0, most = 0;
     for (long i = std::max(from, 0L); i < std::min(to, static_cast<long>(frames_.size())); i++) {
         run = std::abs(static_cast<int>(frames_[static_cast<size_t>(i)])) <= level ? run + 1 : 0;
+        if (run > most && where)
+            *where = i - run + 1;
         most = std::max(most, run);
     }
     return most;
@@ -350,30 +352,44 @@ std::string timeMoves(const MonitorRecording &rec, XKeys &keys, int presses, std
     using Ms = std::chrono::milliseconds;
     const int rate = MonitorRecording::rate;
     std::mt19937 jitter(19);
+    std::vector<SteadyTime> times;
     SteadyTime pressed = Clock::now();
     for (int i = 0; i < presses; i++) {
         // After the game's wait that follows a move (100 ms) and the move's
         // sound (40 ms), at a moment never the same, so that the presses
         // fall anywhere in the sound system's cycles. Twenty moves are over
-        // well before the block lands.
-        std::this_thread::sleep_until(pressed + Ms(250 + static_cast<int>(jitter() % 60)));
-        if (!waitForQuiet(rec, 60, 10000))
+        // before the block lands (8 s).
+        std::this_thread::sleep_until(pressed + Ms(200 + static_cast<int>(jitter() % 60)));
+        if (!waitForQuiet(rec, 50, 10000))
             return "no quiet stretch before press " + std::to_string(i + 1);
         const char *key = i % 2 ? "Right" : "Left";
         pressed = keys.press(key);
-        sleepMs(40);  // a short tap: one move
+        // A tap the library sees held (it reads the X server's events every
+        // 10 ms, later on a busy machine), and let go before the game's
+        // wait after the move is over: one move.
+        sleepMs(80);
         keys.release(key);
-        long onset = -1;
+        times.push_back(pressed);
         waitUntil([&] {
             rec.waitFor(Clock::now(), 5000);
-            onset = rec.firstAbove(rec.frameAt(pressed), rec.frameAt(pressed + Ms(500)), quietLevel);
-            return onset >= 0 && rec.frames() > onset + rate / 25;
-        }, 3000);
+            return rec.firstAbove(rec.frameAt(pressed), rec.frameAt(pressed + Ms(500)), quietLevel) >= 0;
+        }, 1000);
+    }
+    // Each frame is put on the clock once the recording has gone on for a
+    // while after it: a busy machine can hold up every read for a time, and
+    // the arrivals on both sides of a frame say when it reached the sink.
+    if (!rec.waitFor(pressed + Ms(2500), 10000))
+        return "the recording stalled";
+    for (size_t i = 0; i < times.size(); i++) {
+        long at = rec.frameAt(times[i]);
+        if (rec.loudest(at - rate / 20, at) >= quietLevel)
+            return "a sound before press " + std::to_string(i + 1);
+        long onset = rec.firstAbove(at, rec.frameAt(times[i] + Ms(500)), quietLevel);
         if (onset < 0)
             return "no sound within 500 ms of press " + std::to_string(i + 1);
         if (rec.loudest(onset, onset + rate / 25) <= heardLevel)
             return "press " + std::to_string(i + 1) + " made only a faint sound";
-        delays.push_back(std::chrono::duration<double, std::milli>(rec.timeOf(onset) - pressed).count());
+        delays.push_back(std::chrono::duration<double, std::milli>(rec.timeOf(onset) - times[i]).count());
     }
     return "";
 }

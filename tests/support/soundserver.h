@@ -75,8 +75,9 @@ class MonitorRecording {
     int loudest(long from, long to) const;
     // The first frame in [from, to) louder than level, or -1.
     long firstAbove(long from, long to, int level) const;
-    // The longest run of frames in [from, to) no louder than level.
-    long longestQuiet(long from, long to, int level) const;
+    // The longest run of frames in [from, to) no louder than level (and,
+    // when asked, the frame where it starts).
+    long longestQuiet(long from, long to, int level, long *where = nullptr) const;
 
   private:
     void readAll(int fd);
