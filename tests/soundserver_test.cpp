@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct Route {
     const char *name;
     const char *asoundrc;  // what the game's ~/.asoundrc says
 };
+void PrintTo(const Route &route, std::ostream *os) { *os << route.name; }
 const Route routes[] = {
     {"PipeWireAlsaPlugin", "pcm.!default {\n    type pipewire\n}\n"},
     {"PulsePlugin", "pcm.!default {\n    type pulse\n}\n"},
