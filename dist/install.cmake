@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 
 # The reverse-DNS name the menu entry and the software-centre listing share.
-set(QB_APP_ID org.quorbil.Quorbil)
+set(QB_APP_ID org.quorbil.quorbil)
 
 set(QB_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quorbil)
 set(QB_GAME_BINARY ${CMAKE_INSTALL_LIBEXECDIR}/quorbil/quorbil)
@@ -37,6 +37,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${QB_DATA_DIR}
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/quorbil DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QB_DIST}/${QB_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${QB_DIST}/${QB_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${QB_DIST}/quorbil.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+foreach(size 64x64 128x128 256x256)
+  install(FILES ${QB_DIST}/icons/${size}/quorbil.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
+endforeach()
 install(FILES ${CMAKE_BINARY_DIR}/dist/quorbil.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${QB_DIST}/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz DESTINATION ${QB_DOC_DIR})

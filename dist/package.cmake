@@ -3,6 +3,19 @@
 # The maintainer is the one who signed the newest changelog entry.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog QB_SIGNED REGEX "^ -- " LIMIT_COUNT 1)
 string(REGEX REPLACE "^ -- (.*>)  .*$" "\\1" QB_MAINTAINER "${QB_SIGNED}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
+
+# The same tree packs into the same bytes: every time stamp in the package is
+# the time the newest changelog entry was signed, unless SOURCE_DATE_EPOCH
+# names another when cpack runs (dist/package-time.cmake).
+string(REGEX REPLACE "^.*>  (.*)$" "\\1" QB_SIGNED_DATE "${QB_SIGNED}")
+execute_process(COMMAND date -u -d "${QB_SIGNED_DATE}" +%s
+  OUTPUT_VARIABLE CPACK_QB_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE failed)
+if(failed OR NOT CPACK_QB_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "dist/changelog: the newest entry's date \"${QB_SIGNED_DATE}\" cannot be read")
+endif()
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package-time.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorbil)

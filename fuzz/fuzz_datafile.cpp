@@ -1,6 +1,7 @@
 // Any bytes as "qbdataf.dat": the game's loader checks the file and, when
-// it adds up, hands it to the library; every font it then holds is measured
-// and drawn with every character, as the game's screens draw text.
+// it adds up, hands it to the library, which loads every object in it; every
+// font it then holds is measured and drawn with every character, as the
+// game's screens draw text.
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,6 +19,7 @@ char allCharacters[256];
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     qbfuzz::startInScratchDir();
+    qbfuzz::guardBitmaps();
     page = create_bitmap(320, 200);
     for (int c = 1; c < 256; c++)
         allCharacters[c - 1] = static_cast<char>(c);

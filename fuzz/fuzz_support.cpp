@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 
 #include "headless.h"
 #include "keyboard.h"
@@ -89,6 +91,57 @@ MOUSE_DRIVER fuzzMouse = {AL_ID('Q', 'B', 'M', 'S'), "fuzz", "fuzz", "fuzz", msI
                           nullptr, nullptr};
 _DRIVER_INFO mice[] = {{AL_ID('Q', 'B', 'M', 'S'), &fuzzMouse, TRUE}, {0, nullptr, 0}};
 
+// Bitmaps made behind a guard page: the mapping each one's pixels lie in.
+struct Mapping {
+    void *at;
+    size_t size;
+};
+std::unordered_map<BITMAP *, Mapping> guarded;
+SYSTEM_DRIVER guardedSystem;
+
+BITMAP *createGuarded(int depth, int width, int height)
+{
+    GFX_VTABLE *vtable = _get_vtable(depth);
+    if (!vtable)
+        return nullptr;
+    // As the library counts the bytes: in an int, which wraps.
+    int bytes = static_cast<int>(static_cast<unsigned>(width) * static_cast<unsigned>(height) *
+                                     static_cast<unsigned>(BYTES_PER_PIXEL(depth)) +
+                                 (depth == 24 ? 1u : 0u));
+    if (bytes < 0)
+        return nullptr;
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t body = (static_cast<size_t>(bytes) + page - 1) / page * page;
+    void *at = mmap(nullptr, body + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED)
+        return nullptr;
+    mprotect(static_cast<char *>(at) + body, page, PROT_NONE);
+    int pointers = height > 2 ? height : 2;
+    BITMAP *b = static_cast<BITMAP *>(std::calloc(1, sizeof(BITMAP) + sizeof(char *) * static_cast<size_t>(pointers)));
+    b->dat = static_cast<char *>(at) + body - static_cast<size_t>(bytes);
+    b->w = b->cr = width;
+    b->h = b->cb = height;
+    b->clip = TRUE;
+    b->vtable = vtable;
+    b->write_bank = b->read_bank = reinterpret_cast<void *>(_stub_bank_switch);
+    for (int y = 0; y < height; y++)
+        b->line[y] = static_cast<unsigned char *>(b->dat) + static_cast<size_t>(y) * static_cast<size_t>(width) *
+                                                               static_cast<size_t>(BYTES_PER_PIXEL(depth));
+    guarded[b] = {at, body + page};
+    return b;
+}
+
+int destroyGuarded(BITMAP *b)
+{
+    auto it = guarded.find(b);
+    if (it == guarded.end())
+        return 0;
+    munmap(it->second.at, it->second.size);
+    guarded.erase(it);
+    std::free(b);
+    return 1;
+}
+
 }  // namespace
 
 }  // namespace qbfuzz
@@ -126,6 +179,14 @@ void startInScratchDir()
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
     });
+}
+
+void guardBitmaps()
+{
+    guardedSystem = *system_driver;
+    guardedSystem.create_bitmap = createGuarded;
+    guardedSystem.destroy_bitmap = destroyGuarded;
+    system_driver = &guardedSystem;
 }
 
 void writeInput(const char *name, const uint8_t *data, size_t size)

@@ -16,6 +16,12 @@ namespace qbfuzz {
 // default /tmp).
 void startInScratchDir();
 
+// From here on every memory bitmap the library makes ends at a page that
+// cannot be touched, so that a loader writing past a picture's last row
+// stops the run there, which the sanitizer cannot see in the library's own
+// code. The memory is counted as the library counts it.
+void guardBitmaps();
+
 // Writes the bytes as the file name, replacing what it held.
 void writeInput(const char *name, const uint8_t *data, size_t size);
 

@@ -13,6 +13,7 @@
 
 #include "headless.h"
 #include "platform/i_files.h"
+#include "shellscreens.h"
 #include "xgame.h"
 
 namespace {
@@ -64,7 +65,10 @@ const Damage damages[] = {
          putBig32(b, fontAt(b, 0) + 8, static_cast<uint32_t>(-100));
      }},
     {"font stored size too small for its glyphs", [](Bytes &b) { putBig32(b, fontAt(b, 2) + 8, 40); }},
-    {"font in the old fixed layout", [](Bytes &b) { b[fontAt(b, 0) + 13] = 8; }},
+    {"font in the old fixed layout, its glyphs past the object", [](Bytes &b) {
+         b[fontAt(b, 0) + 12] = 0x40;
+         b[fontAt(b, 0) + 13] = 8;
+     }},
     {"font with no ranges", [](Bytes &b) { b[fontAt(b, 1) + 14] = 0; b[fontAt(b, 1) + 15] = 0; }},
     {"range of an unknown depth", [](Bytes &b) { b[fontAt(b, 0) + 16] = 4; }},
     {"range that ends before it begins", [](Bytes &b) { putBig32(b, fontAt(b, 0) + 21, 5); }},
@@ -178,6 +182,275 @@ TEST(PackedDatafile, LoadsWhenItUnpacksToAWholeFileAndNotFromTheUnsetWindow)
     EXPECT_FALSE(addsUp(cut));
 }
 
+// --- objects after the fonts ----------------------------------------------
+
+void appendBig(Bytes &b, uint32_t v, int n = 4)
+{
+    for (int k = n - 1; k >= 0; k--)
+        b.push_back(static_cast<unsigned char>(v >> (8 * k)));
+}
+
+// An object as the library stores it: its type, the size packed and
+// unpacked, and the body.
+Bytes object(const char *type, const Bytes &body)
+{
+    Bytes b(type, type + 4);
+    appendBig(b, static_cast<uint32_t>(body.size()));
+    appendBig(b, static_cast<uint32_t>(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+// The same packed on its own: the unpacked size stored negative, the body
+// as an LZSS stream of literal bytes only.
+Bytes packedObject(const char *type, const Bytes &body)
+{
+    Bytes stream;
+    for (std::size_t k = 0; k < body.size(); k += 8) {
+        stream.push_back(0xff);
+        stream.insert(stream.end(), body.begin() + static_cast<long>(k),
+                      body.begin() + static_cast<long>(std::min(k + 8, body.size())));
+    }
+    Bytes b(type, type + 4);
+    appendBig(b, static_cast<uint32_t>(stream.size()));
+    appendBig(b, static_cast<uint32_t>(-static_cast<int32_t>(body.size())));
+    b.insert(b.end(), stream.begin(), stream.end());
+    return b;
+}
+
+// The game's datafile with more objects after its three fonts.
+Bytes withObjects(const std::vector<Bytes> &objects)
+{
+    Bytes b = dataFile("qbdataf.dat");
+    putBig32(b, 8, static_cast<uint32_t>(3 + objects.size()));
+    for (const Bytes &o : objects)
+        b.insert(b.end(), o.begin(), o.end());
+    return b;
+}
+
+// Bodies of the types the library has loaders of its own for.
+Bytes sample(int bits, uint32_t length, std::size_t bytes)
+{
+    Bytes b;
+    appendBig(b, static_cast<uint32_t>(bits), 2);
+    appendBig(b, 11025, 2);
+    appendBig(b, length);
+    b.resize(b.size() + bytes, 0x80);
+    return b;
+}
+
+Bytes bitmap(int bits, int w, int h, std::size_t bytes)
+{
+    Bytes b;
+    appendBig(b, static_cast<uint32_t>(bits), 2);
+    appendBig(b, static_cast<uint32_t>(w), 2);
+    appendBig(b, static_cast<uint32_t>(h), 2);
+    b.resize(b.size() + bytes, 7);
+    return b;
+}
+
+Bytes midi(uint32_t firstTrack, std::size_t bytes)
+{
+    Bytes b;
+    appendBig(b, 120, 2);
+    appendBig(b, firstTrack);
+    b.resize(b.size() + bytes, 0x90);
+    for (int t = 1; t < 32; t++)
+        appendBig(b, 0);
+    return b;
+}
+
+// A 16-bit run-length sprite of the given lines, each a list of counts
+// (negative skips, or runs of that many pixels) ended by the end-of-line
+// word 0xF81F.
+Bytes rleSprite16(int w, const std::vector<std::vector<int>> &lines, int32_t size)
+{
+    Bytes b;
+    appendBig(b, 16, 2);
+    appendBig(b, static_cast<uint32_t>(w), 2);
+    appendBig(b, static_cast<uint32_t>(lines.size()), 2);
+    appendBig(b, static_cast<uint32_t>(size));
+    auto le16 = [&](int v) {
+        b.push_back(static_cast<unsigned char>(v & 0xff));
+        b.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
+    };
+    for (const auto &line : lines) {
+        for (int c : line) {
+            le16(c);
+            for (int k = 0; k < c; k++)
+                le16(0x1234);
+        }
+        le16(0xF81F);
+    }
+    return b;
+}
+
+Bytes nested(int32_t count, const std::vector<Bytes> &objects)
+{
+    Bytes b;
+    appendBig(b, static_cast<uint32_t>(count));
+    for (const Bytes &o : objects)
+        b.insert(b.end(), o.begin(), o.end());
+    return b;
+}
+
+// A font in the older fixed layout: a height, then 224 glyphs of that many
+// rows of eight pixels, a byte a row.
+Bytes fixedFont(int height)
+{
+    Bytes b;
+    appendBig(b, static_cast<uint32_t>(height), 2);
+    for (int g = 0; g < 224 * height; g++)
+        b.push_back(static_cast<unsigned char>(g % 3 ? 0x3c : 0x81));
+    return b;
+}
+
+// ... and in the older proportional one: a negative height, then 8-bit
+// glyph bitmaps (width, height, pixels), as many as the object holds.
+Bytes proportionalFont(int glyphs)
+{
+    Bytes b;
+    appendBig(b, static_cast<uint32_t>(-1) & 0xffff, 2);
+    for (int g = 0; g < glyphs; g++) {
+        appendBig(b, 5, 2);
+        appendBig(b, 9, 2);
+        b.resize(b.size() + 45, static_cast<unsigned char>(g));
+    }
+    return b;
+}
+
+// The game's datafile with its first font replaced.
+Bytes withFirstFont(const Bytes &body)
+{
+    Bytes b = dataFile("qbdataf.dat");
+    std::size_t at = fontAt(b, 0);
+    std::size_t size = (std::size_t(b[at + 8]) << 24) | (std::size_t(b[at + 9]) << 16) |
+                       (std::size_t(b[at + 10]) << 8) | b[at + 11];
+    Bytes out(b.begin(), b.begin() + static_cast<long>(at));
+    Bytes o = object("FONT", body);
+    out.insert(out.end(), o.begin(), o.end());
+    out.insert(out.end(), b.begin() + static_cast<long>(at + 12 + size), b.end());
+    return out;
+}
+
+struct Extra {
+    const char *what;
+    Bytes file;
+};
+
+void PrintTo(const Extra &e, std::ostream *os) { *os << e.what; }
+
+std::vector<Extra> acceptedFiles()
+{
+    Bytes dat = dataFile("qbdataf.dat");
+    Bytes font(dat.begin() + static_cast<long>(fontAt(dat, 2) + 12), dat.end());  // the last object
+    return {
+        {"a sample and a bitmap", withObjects({object("SAMP", sample(8, 300, 300)), object("BMP ", bitmap(8, 20, 10, 200))})},
+        {"a 16-bit stereo sample, a 32-bit bitmap with alpha, a MIDI tune",
+         withObjects({object("SAMP", sample(-16, 50, 200)), object("BMP ", bitmap(-32, 4, 3, 48)),
+                      object("MIDI", midi(10, 10))})},
+        {"a fourth font, a palette, plain data and a property",
+         withObjects({object("FONT", font), object("PAL ", Bytes(768, 3)), object("DATA", Bytes(5, 1))})},
+        {"run-length and compiled sprites",
+         withObjects({object("RLE ", [] {
+                          Bytes b = bitmap(8, 6, 2, 0);
+                          appendBig(b, 4);
+                          b.insert(b.end(), {3, 1, 2, 3});
+                          return b;
+                      }()),
+                      object("RLE ", rleSprite16(6, {{2, -3, 1}, {6}}, 40)), object("CMP ", bitmap(16, 3, 3, 18)),
+                      object("XCMP", bitmap(24, 2, 2, 12))})},
+        {"a nested datafile", withObjects({object("FILE", nested(2, {object("SAMP", sample(8, 4, 4)),
+                                                                      object("FILE", nested(0, {}))}))})},
+        {"objects packed one by one", withObjects({packedObject("BMP ", bitmap(8, 20, 10, 200)),
+                                                   packedObject("SAMP", sample(8, 30, 30))})},
+        {"the first font in the older fixed layout", withFirstFont(fixedFont(9))},
+        {"the first font in the older proportional layout", withFirstFont(proportionalFont(100))},
+    };
+}
+
+class LaterObjects : public ::testing::TestWithParam<Extra> {};
+
+TEST_P(LaterObjects, AreLoadedWithTheFonts)
+{
+    qbtest::headless();
+    const Bytes &b = GetParam().file;
+    EXPECT_TRUE(addsUp(b));
+    std::string path = qbtest::scratchDir("damaged") + "/more.dat";
+    writeFile(path, b);
+    DATAFILE *dat = qb::load_datafile(path.c_str());
+    ASSERT_NE(dat, nullptr);
+    for (int n = 0; n < 3; n++) {
+        ASSERT_EQ(dat[n].type, DAT_FONT);
+        EXPECT_GT(text_length(static_cast<FONT *>(dat[n].dat), "Quorbil"), 0);
+    }
+    unload_datafile(dat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accepted, LaterObjects, ::testing::ValuesIn(acceptedFiles()));
+
+// Later objects that the library's own loaders would read past their data,
+// allocate without bound for, or write past what they allocate.
+std::vector<Extra> refusedFiles()
+{
+    Bytes deep = nested(0, {});
+    for (int level = 0; level < 1001; level++)
+        deep = nested(1, {object("FILE", deep)});
+    return {
+        {"a sample longer than its object", withObjects({object("SAMP", sample(16, 1000000, 100))})},
+        {"a bitmap larger than its object", withObjects({object("BMP ", bitmap(8, 20, 10, 199))})},
+        {"a 32-bit bitmap whose bytes the library cannot count", withObjects({object("BMP ", bitmap(32, 32768, 32768, 0))})},
+        {"a bitmap of a depth the library has no bitmaps for", withObjects({object("BMP ", bitmap(4, 4, 4, 8))})},
+        {"a MIDI track longer than its object", withObjects({object("MIDI", midi(1000, 10))})},
+        {"a nested datafile of a negative number of objects", withObjects({object("FILE", nested(-1, {}))})},
+        {"a nested datafile of more objects than it holds", withObjects({object("FILE", nested(2, {object("DATA", Bytes(3, 0))}))})},
+        {"datafiles nested 1,001 deep", withObjects({object("FILE", deep)})},
+        {"a run-length sprite with a negative size", withObjects({object("RLE ", [] {
+                                                                   Bytes b = bitmap(8, 6, 2, 0);
+                                                                   appendBig(b, static_cast<uint32_t>(-20));
+                                                                   return b;
+                                                               }())})},
+        {"a 16-bit run-length sprite whose line runs past its width",
+         withObjects({object("RLE ", rleSprite16(6, {{4, 3}, {6}}, 60))})},
+        {"a 16-bit run-length sprite larger than its size", withObjects({object("RLE ", rleSprite16(6, {{6}, {6}}, 20))})},
+        {"a 16-bit run-length sprite cut short", withObjects({object("RLE ", [] {
+                                                               Bytes b = rleSprite16(6, {{6}, {6}}, 40);
+                                                               b.resize(b.size() - 2);
+                                                               return b;
+                                                           }())})},
+        {"a packed object cut short", [] {
+             Bytes b = withObjects({packedObject("SAMP", sample(8, 300, 300))});
+             b.resize(b.size() - 10);
+             return b;
+         }()},
+        {"a later font in the range layout with a glyph past its object", [] {
+             Bytes font;
+             appendBig(font, 0, 2);  // the range layout
+             appendBig(font, 1, 2);  // one range
+             font.push_back(8);
+             appendBig(font, 65);
+             appendBig(font, 65);
+             appendBig(font, 10, 2);
+             appendBig(font, 10, 2);
+             font.resize(font.size() + 99);
+             return withObjects({object("FONT", font)});
+         }()},
+    };
+}
+
+class DamagedLaterObject : public ::testing::TestWithParam<Extra> {};
+
+TEST_P(DamagedLaterObject, IsRefusedBeforeTheLibraryReadsIt)
+{
+    qbtest::headless();
+    EXPECT_FALSE(addsUp(GetParam().file));
+    std::string path = qbtest::scratchDir("damaged") + "/later.dat";
+    writeFile(path, GetParam().file);
+    EXPECT_EQ(qb::load_datafile(path.c_str()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, DamagedLaterObject, ::testing::ValuesIn(refusedFiles()));
+
 // --- the pictures ---------------------------------------------------------
 
 const char *const pictureFiles[] = {"qbackd.bmp", "qback.bmp", "qpause.bmp",
@@ -269,6 +542,170 @@ TEST(CutPicture, OtherLayoutsAreHeldToTheirRows)
     }
 }
 
+// --- run-length pictures and negative sizes -------------------------------
+
+uint32_t le32(const Bytes &b, std::size_t at)
+{
+    return b[at] | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+void putLe32(Bytes &b, std::size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; k++)
+        b[at + k] = static_cast<unsigned char>(v >> (8 * k));
+}
+
+// One of the game's 8-bit pictures packed as RLE8: each row, bottom row
+// first, as runs of one colour and the end-of-row escape (0, 0); the
+// end-of-picture escape (0, 1) last.
+Bytes rle8(const Bytes &plain)
+{
+    uint32_t off = le32(plain, 10), w = le32(plain, 18), h = le32(plain, 22);
+    uint32_t stride = (w + 3) / 4 * 4;
+    Bytes out(plain.begin(), plain.begin() + off);
+    putLe32(out, 30, 1);
+    for (uint32_t y = 0; y < h; y++) {
+        const unsigned char *row = &plain[off + y * stride];
+        for (uint32_t x = 0; x < w;) {
+            uint32_t n = 1;
+            while (x + n < w && n < 255 && row[x + n] == row[x])
+                n++;
+            out.insert(out.end(), {static_cast<unsigned char>(n), row[x]});
+            x += n;
+        }
+        out.insert(out.end(), {0, 0});
+    }
+    out.insert(out.end(), {0, 1});
+    putLe32(out, 34, static_cast<uint32_t>(out.size() - off));
+    putLe32(out, 2, static_cast<uint32_t>(out.size()));
+    return out;
+}
+
+// The bytes put before a picture's packed rows, or written into its header.
+Bytes before(Bytes b, const Bytes &codes)
+{
+    b.insert(b.begin() + le32(b, 10), codes.begin(), codes.end());
+    return b;
+}
+
+// The escape for a stretch of n literal pixels, and the pixels.
+Bytes literal(int n, unsigned char colour)
+{
+    Bytes b = {0, static_cast<unsigned char>(n)};
+    b.insert(b.end(), static_cast<std::size_t>(n + (n & 1)), colour);
+    return b;
+}
+
+Bytes withSize(Bytes b, std::size_t at, int32_t v)
+{
+    putLe32(b, at, static_cast<uint32_t>(v));
+    return b;
+}
+
+// The damaged pictures that the library cannot read safely: packed rows
+// whose runs run past the row (the bottom row, which the library writes
+// first, is the last in its memory), a displacement up past the top, a
+// packed picture cut short (the library reads on as if every byte were 255),
+// and negative widths and heights.
+struct Picture {
+    std::string name;
+    std::string file;
+    Bytes bytes;
+};
+
+std::vector<Picture> damagedPictures()
+{
+    Bytes backd = dataFile("qbackd.bmp"), pause = dataFile("qpause.bmp"), play = dataFile("qplay.bmp");
+    Bytes packed = rle8(pause);
+    int32_t h = static_cast<int32_t>(le32(play, 22)), w = static_cast<int32_t>(le32(play, 18));
+    return {
+        {"packed_runs_past_the_row", "qpause.bmp", before(packed, {255, 7, 255, 7})},
+        {"packed_literal_past_the_row", "qbackd.bmp",
+         before(rle8(backd), literal(200, 9))},
+        {"packed_displacement_past_the_top", "qpause.bmp",
+         before(packed, {0, 2, 0, 255, 0, 2, 0, 255, 3, 7})},
+        {"packed_cut_short", "qpause.bmp", Bytes(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2))},
+        {"negative_width", "qplay.bmp", withSize(play, 18, -w)},
+        {"negative_height_one", "qplay.bmp", withSize(play, 22, -1)},
+        {"negative_height_whole", "qplay.bmp", withSize(play, 22, -h)},
+    };
+}
+
+TEST(DamagedPicture, IsRefusedBeforeTheLibraryReadsIt)
+{
+    qbtest::headless();
+    std::string path = qbtest::scratchDir("damaged") + "/picture.bmp";
+    // Also sizes the library cannot count: a packed picture whose bytes do
+    // not fit its int, and one of no width whose row pointers alone would
+    // take gigabytes.
+    std::vector<Picture> all = damagedPictures();
+    Bytes packed = rle8(dataFile("qpause.bmp"));
+    all.push_back({"packed_too_big_to_count", "", withSize(withSize(packed, 18, 0x7fffffff), 22, 0x7fffffff)});
+    all.push_back({"no_width_endless_rows", "", withSize(withSize(dataFile("qpause.bmp"), 18, 0), 22, 671088758)});
+    for (const Picture &p : all) {
+        EXPECT_FALSE(qb::bmpComplete(p.bytes.data(), p.bytes.size())) << p.name;
+        writeFile(path, p.bytes);
+        EXPECT_EQ(qb::load_bitmap(path.c_str(), nullptr), nullptr) << p.name;
+    }
+}
+
+bool samePixels(BITMAP *a, BITMAP *b)
+{
+    if (a->w != b->w || a->h != b->h)
+        return false;
+    for (int y = 0; y < a->h; y++)
+        for (int x = 0; x < a->w; x++)
+            if (getpixel(a, x, y) != getpixel(b, x, y))
+                return false;
+    return true;
+}
+
+// Packed pictures the library reads safely load as they did: every escape,
+// literal stretches of odd and even length, RLE4, a displacement to the
+// very end of a row, and rows that end the picture without its escape.
+TEST(PackedPicture, ThatStaysInsideLoadsAsTheLibraryReadsIt)
+{
+    qbtest::headless();
+    Bytes pause = dataFile("qpause.bmp");
+    Bytes packed = rle8(pause);
+    Bytes four = bmp(40, 4, 6, 3, 2, 64);
+    four.resize(14 + 40 + 64);
+    // Bottom row: a run of three, literal 1 2 3 (one word); then a row that
+    // only ends; then a displacement to the end of the top row.
+    four.insert(four.end(), {3, 0x5a, 0, 3, 0x12, 0x30, 0, 0, 0, 0, 0, 2, 6, 0, 0, 1});
+    Bytes noEnd(packed.begin(), packed.end() - 2);
+    struct Case {
+        const char *what;
+        Bytes file;
+    } cases[] = {
+        {"the game's pause strip, packed", packed},
+        {"literal stretches", before(packed, {0, 2, 0, 1, 0, 3, 1, 2, 3, 0, 0, 4, 9, 8, 7, 6, 0, 0})},
+        {"a displacement within the picture", before(packed, {0, 2, 200, 1, 200, 5, 0, 0})},
+        {"RLE4", four},
+        {"no end-of-picture escape", noEnd},
+    };
+    std::string path = qbtest::scratchDir("damaged") + "/packed.bmp";
+    for (const Case &c : cases) {
+        EXPECT_TRUE(qb::bmpComplete(c.file.data(), c.file.size())) << c.what;
+        writeFile(path, c.file);
+        BITMAP *ours = qb::load_bitmap(path.c_str(), nullptr);
+        BITMAP *theirs = ::load_bitmap(path.c_str(), nullptr);
+        ASSERT_NE(ours, nullptr) << c.what;
+        ASSERT_NE(theirs, nullptr) << c.what;
+        EXPECT_TRUE(samePixels(ours, theirs)) << c.what;
+        destroy_bitmap(ours);
+        destroy_bitmap(theirs);
+    }
+    BITMAP *plain = load_bmp((qbtest::dataDir() + "/qpause.bmp").c_str(), nullptr);
+    writeFile(path, packed);
+    BITMAP *ours = qb::load_bitmap(path.c_str(), nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(ours, nullptr);
+    EXPECT_TRUE(samePixels(plain, ours)) << "packing changed the picture";
+    destroy_bitmap(plain);
+    destroy_bitmap(ours);
+}
+
 // --- the real program -----------------------------------------------------
 
 struct Start {
@@ -303,6 +740,8 @@ std::vector<Start> starts()
         all.push_back({stem + "_half", name, Bytes(b.begin(), b.begin() + static_cast<long>(b.size() / 2)),
                        message});
     }
+    for (const Picture &p : damagedPictures())
+        all.push_back({p.name, p.file, p.bytes, "Error reading " + p.file + " file."});
     return all;
 }
 
@@ -323,5 +762,17 @@ TEST_P(DamagedStart, NamesTheFileAndEndsWithStatusOne)
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedStart, ::testing::ValuesIn(starts()),
                          [](const ::testing::TestParamInfo<Start> &info) { return info.param.name; });
+
+// A datafile with a sample and a bitmap after its fonts starts the game.
+TEST(MoreThanFonts, TheGameStartsAndShowsItsTitle)
+{
+    qbtest::XServer x;
+    ASSERT_TRUE(x.ok());
+    std::string dir = qbtest::gameDirWithout();
+    writeFile(dir + "/qbdataf.dat", acceptedFiles()[0].file);
+    qbtest::Game game(dir, x.display());
+    ASSERT_TRUE(qbtest::waitForScreen(game, qbtest::showsTitle, 10000));
+    EXPECT_TRUE(game.running());
+}
 
 }  // namespace

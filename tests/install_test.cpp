@@ -53,7 +53,7 @@ TEST_F(Installed, PutsEveryPieceInItsPlace)
     EXPECT_TRUE(isFile(prefix + "/share/man/man6/quorbil.6.gz"));
     EXPECT_TRUE(isFile(prefix + "/share/icons/hicolor/64x64/apps/quorbil.png"));
 
-    std::string desktop = slurp(prefix + "/share/applications/org.quorbil.Quorbil.desktop");
+    std::string desktop = slurp(prefix + "/share/applications/org.quorbil.quorbil.desktop");
     EXPECT_NE(desktop.find("\nExec=quorbil\n"), std::string::npos);
     EXPECT_NE(desktop.find("\nIcon=quorbil\n"), std::string::npos);
 }

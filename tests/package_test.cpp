@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "shellscreens.h"
 #include "xgame.h"
@@ -45,6 +47,25 @@ std::string slurp(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+void writeText(const std::string &path, const std::string &text)
+{
+    std::ofstream(path) << text;
+}
+
+// The entries of a control field's list ("a (>= 1), b"), in any order.
+std::set<std::string> listed(const std::string &field)
+{
+    std::set<std::string> out;
+    std::istringstream in(field);
+    for (std::string entry; std::getline(in, entry, ',');) {
+        entry.erase(0, entry.find_first_not_of(" \n"));
+        entry.erase(entry.find_last_not_of(" \n") + 1);
+        if (!entry.empty())
+            out.insert(entry);
+    }
+    return out;
+}
+
 std::string trimmed(std::string s)
 {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
@@ -52,15 +73,25 @@ std::string trimmed(std::string s)
     return s;
 }
 
+// Runs of blanks and line breaks made one blank, and none at either end.
+std::string folded(const std::string &text)
+{
+    std::string out;
+    std::istringstream words(text);
+    for (std::string word; words >> word;)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
 // The paragraph of a copyright file that starts with the given line, up to
-// the next blank line.
+// the next blank line (its last line break kept).
 std::string paragraph(const std::string &text, const std::string &first)
 {
     size_t at = text.find("\n" + first + "\n");
     if (at == std::string::npos)
         return "";
     size_t end = text.find("\n\n", at + 1);
-    return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
 }
 
 class Package : public ::testing::Test {
@@ -68,14 +99,22 @@ class Package : public ::testing::Test {
     static void SetUpTestSuite()
     {
         scratch = qbtest::scratchDir("package");
-        Ran packed = run("cpack -G DEB --config '" + std::string(QB_BUILD_DIR) +
-                         "/CPackConfig.cmake' -B '" + scratch + "'");
+        Ran packed = pack(QB_BUILD_DIR, scratch);
+        packedAt = std::time(nullptr);
         packLog = packed.output;
         if (packed.status != 0)
             return;
         deb = trimmed(run("ls '" + scratch + "'/*.deb").output);
         root = scratch + "/root";
         unpacked = run("dpkg -x '" + deb + "' '" + root + "'").status == 0;
+    }
+
+    // Packs the build in buildDir into outDir, as the README does (with no
+    // SOURCE_DATE_EPOCH of the caller's).
+    static Ran pack(const std::string &buildDir, const std::string &outDir)
+    {
+        return run("env -u SOURCE_DATE_EPOCH cpack -G DEB --config '" + buildDir +
+                   "/CPackConfig.cmake' -B '" + outDir + "'");
     }
 
     static std::string field(const std::string &name)
@@ -85,9 +124,11 @@ class Package : public ::testing::Test {
 
     static std::string scratch, packLog, deb, root;
     static bool unpacked;
+    static std::time_t packedAt;
 };
 std::string Package::scratch, Package::packLog, Package::deb, Package::root;
 bool Package::unpacked = false;
+std::time_t Package::packedAt = 0;
 
 TEST_F(Package, ControlFieldsNameTheGameAndItsLibraries)
 {
@@ -100,10 +141,20 @@ TEST_F(Package, ControlFieldsNameTheGameAndItsLibraries)
     EXPECT_EQ(field("Priority"), "optional");
     EXPECT_NE(field("Maintainer").find('@'), std::string::npos);
 
-    // Read off the binary by dpkg-shlibdeps: Allegro 4.4 with a version.
-    std::string depends = field("Depends");
-    EXPECT_NE(depends.find("liballegro4.4 (>= "), std::string::npos) << depends;
-    EXPECT_NE(depends.find("libc6 (>= "), std::string::npos) << depends;
+    // Exactly what dpkg-shlibdeps reads off the packed binary (Allegro 4.4
+    // and the C and C++ libraries, each with its version), and nothing more.
+    std::string dir = scratch + "/shlibdeps";
+    ASSERT_EQ(run("mkdir -p '" + dir + "/debian'").status, 0);
+    writeText(dir + "/debian/control", "Source: quorbil\n\nPackage: quorbil\nArchitecture: any\n");
+    Ran shlibs = run("cd '" + dir + "' && dpkg-shlibdeps -O '" + root + "/usr/libexec/quorbil/quorbil'");
+    ASSERT_EQ(shlibs.status, 0) << shlibs.output;
+    const std::string key = "shlibs:Depends=";
+    size_t at = shlibs.output.find(key);
+    ASSERT_NE(at, std::string::npos) << shlibs.output;
+    std::string read = shlibs.output.substr(at + key.size());
+    read = read.substr(0, read.find('\n'));
+    EXPECT_NE(read.find("liballegro4.4 (>= "), std::string::npos) << read;
+    EXPECT_EQ(listed(field("Depends")), listed(read));
 
     // A synopsis line, then a long description of more than one paragraph.
     std::string description = field("Description");
@@ -113,6 +164,39 @@ TEST_F(Package, ControlFieldsNameTheGameAndItsLibraries)
     EXPECT_NE(description.find("\n .\n"), std::string::npos) << description;
 }
 
+TEST_F(Package, TwoBuildsOfOneTreeGiveTheSameBytesStampedWithTheChangelogsTime)
+{
+    ASSERT_TRUE(unpacked) << packLog;
+    // Every file carries the time the newest changelog entry was signed.
+    Ran signedAt = run("dpkg-parsechangelog -l '" QB_SOURCE_DIR "/dist/changelog' -S Timestamp");
+    ASSERT_EQ(signedAt.status, 0) << signedAt.output;
+    struct stat st;
+    ASSERT_EQ(stat((root + "/usr/libexec/quorbil/quorbil").c_str(), &st), 0);
+    EXPECT_EQ(std::to_string(st.st_mtime), trimmed(signedAt.output));
+
+    qbtest::Bytes first = qbtest::readFile(deb);
+    ASSERT_FALSE(first.empty());
+    // Packed again from the same build, on a later second of the clock.
+    ASSERT_TRUE(qbtest::waitUntil([] { return std::time(nullptr) > packedAt; }, 3000, 50));
+    std::string again = scratch + "/again";
+    Ran repacked = pack(QB_BUILD_DIR, again);
+    ASSERT_EQ(repacked.status, 0) << repacked.output;
+    EXPECT_TRUE(qbtest::readFile(again + "/" + deb.substr(deb.rfind('/') + 1)) == first)
+        << "a second pack of " QB_BUILD_DIR " differs";
+
+    // The game built afresh from the same tree, in a build directory of
+    // another name and place, with the same settings.
+    std::string build = scratch + "/fresh-build", fresh = scratch + "/fresh";
+    Ran built = run("cmake -S '" QB_SOURCE_DIR "' -B '" + build +
+                    "' -DBUILD_TESTING=OFF -DQB_BENCH=OFF " QB_REBUILD_ARGS " && cmake --build '" + build +
+                    "' -j2");
+    ASSERT_EQ(built.status, 0) << built.output;
+    Ran freshPack = pack(build, fresh);
+    ASSERT_EQ(freshPack.status, 0) << freshPack.output;
+    EXPECT_TRUE(qbtest::readFile(fresh + "/" + deb.substr(deb.rfind('/') + 1)) == first)
+        << "the package of a fresh build differs from " << deb;
+}
+
 TEST_F(Package, HoldsEveryFileOwnedByRootWithItsModeAndNothingElse)
 {
     ASSERT_TRUE(unpacked) << packLog;
@@ -120,9 +204,11 @@ TEST_F(Package, HoldsEveryFileOwnedByRootWithItsModeAndNothingElse)
     std::map<std::string, std::string> want = {
         {"usr/games/quorbil", mode755},
         {"usr/libexec/quorbil/quorbil", mode755},
-        {"usr/share/applications/org.quorbil.Quorbil.desktop", mode644},
-        {"usr/share/metainfo/org.quorbil.Quorbil.metainfo.xml", mode644},
+        {"usr/share/applications/org.quorbil.quorbil.desktop", mode644},
+        {"usr/share/metainfo/org.quorbil.quorbil.metainfo.xml", mode644},
         {"usr/share/icons/hicolor/64x64/apps/quorbil.png", mode644},
+        {"usr/share/icons/hicolor/128x128/apps/quorbil.png", mode644},
+        {"usr/share/icons/hicolor/256x256/apps/quorbil.png", mode644},
         {"usr/share/man/man6/quorbil.6.gz", mode644},
         {"usr/share/doc/quorbil/copyright", mode644},
         {"usr/share/doc/quorbil/changelog.gz", mode644},
@@ -183,21 +269,50 @@ TEST_F(Package, CarriesItsChangelogAndTheFontsLicence)
     EXPECT_NE(fonts.find("\nLicense: bitstream-vera\n"), std::string::npos) << copyright;
 }
 
-TEST_F(Package, LintianFindsNoErrorAndTheReadmeNamesEveryWarning)
+TEST_F(Package, CopyrightListingReadmeAndLicenceFileNameOneLicence)
+{
+    ASSERT_TRUE(unpacked) << packLog;
+    // Everything but the fonts is under the GPL, version 3 or later: the
+    // short name in the copyright file's paragraph for all files, its grant
+    // in a paragraph of its own ...
+    std::string copyright = slurp(root + "/usr/share/doc/quorbil/copyright");
+    std::string all = paragraph(copyright, "Files: *");
+    EXPECT_NE(all.find("\nLicense: GPL-3.0+\n"), std::string::npos) << all;
+    size_t at = copyright.find("\n\nLicense: GPL-3.0+\n");
+    ASSERT_NE(at, std::string::npos) << copyright;
+    std::string grant = folded(copyright.substr(at));
+    EXPECT_NE(grant.find("either version 3 of the License, or (at your option) any later version."),
+              std::string::npos)
+        << grant;
+    EXPECT_NE(grant.find("\"/usr/share/common-licenses/GPL-3\""), std::string::npos) << grant;
+    // ... the licence's own text beside the sources, the software-centre
+    // listing's licence, and the README.
+    qbtest::Bytes licence = qbtest::readFile(QB_SOURCE_DIR "/LICENSE");
+    EXPECT_FALSE(licence.empty());
+    EXPECT_TRUE(licence == qbtest::readFile("/usr/share/common-licenses/GPL-3"));
+    std::string listing = slurp(root + "/usr/share/metainfo/org.quorbil.quorbil.metainfo.xml");
+    EXPECT_NE(listing.find("<project_license>GPL-3.0-or-later</project_license>"), std::string::npos);
+    std::string readme = folded(slurp(QB_SOURCE_DIR "/README.md"));
+    EXPECT_NE(readme.find("GNU General Public License, version 3 or later (`GPL-3.0-or-later`)"),
+              std::string::npos);
+}
+
+TEST_F(Package, LintianFindsNoErrorNoHardeningGapAndTheReadmeNamesEveryNote)
 {
     ASSERT_TRUE(unpacked) << packLog;
     ASSERT_EQ(run("command -v lintian").status, 0) << "lintian is not installed";
-    Ran lint = run("lintian --no-tag-display-limit '" + deb + "'");
+    Ran lint = run("lintian --info --tag-display-limit 0 '" + deb + "'");
     EXPECT_EQ(lint.status, 0) << lint.output;
     std::string readme = slurp(QB_SOURCE_DIR "/README.md");
     std::istringstream lines(lint.output);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
-        if (line.rfind("W: ", 0) == 0) {
+        if (line.rfind("W: ", 0) == 0 || line.rfind("I: ", 0) == 0) {
             // "W: quorbil: tag-name [details]"
             std::istringstream words(line.substr(3));
             std::string package, tag;
             words >> package >> tag;
+            EXPECT_NE(tag.rfind("hardening-", 0), 0u) << line;
             EXPECT_NE(readme.find("`" + tag + "`"), std::string::npos) << "not in the README: " << line;
         }
     }
@@ -212,17 +327,79 @@ TEST_F(Package, SoftwareCentreListingFindsItsMenuEntryAndIcon)
     EXPECT_EQ(tree.status, 0) << tree.output;
 }
 
-TEST_F(Package, LauncherPlaysTheGameFromTheUnpackedRoot)
+// WM_CLASS of every top-level window on the display that is shown and
+// left to a window manager (not override-redirect), one line each as xprop
+// gives it: WM_CLASS(STRING) = "name", "class".
+std::string managedWindowClasses(const std::string &display)
+{
+    return run("export DISPLAY='" + display + "'; "
+               "for w in $(xwininfo -root -children | sed -n 's/^ *\\(0x[0-9a-f]*\\) .*/\\1/p'); do "
+               "  info=$(xwininfo -id $w) || exit 1; "
+               "  case $info in *'Map State: IsViewable'*) ;; *) continue ;; esac; "
+               "  case $info in *'Override Redirect State: no'*) xprop -id $w WM_CLASS || exit 1 ;; esac; "
+               "done").output;
+}
+
+TEST(Listing, NewestReleaseIsTheChangelogsNewestEntry)
+{
+    const std::string changelog = QB_SOURCE_DIR "/dist/changelog";
+    Ran version = run("dpkg-parsechangelog -l '" + changelog + "' -S Version");
+    Ran stamp = run("dpkg-parsechangelog -l '" + changelog + "' -S Timestamp");
+    Ran changes = run("dpkg-parsechangelog -l '" + changelog + "' -S Changes");
+    ASSERT_EQ(stamp.status, 0) << stamp.output;
+    std::time_t signedAt = std::stol(stamp.output);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&signedAt));
+    // The entry's items, as dpkg-parsechangelog gives them: each "  * " item
+    // and its continuation lines.
+    std::vector<std::string> items;
+    std::istringstream lines(changes.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  * ", 0) == 0)
+            items.push_back(line.substr(4));
+        else if (line.rfind("    ", 0) == 0 && !items.empty())
+            items.back() += " " + line;
+    }
+    ASSERT_FALSE(items.empty()) << changes.output;
+
+    std::string listing = slurp(QB_SOURCE_DIR "/dist/org.quorbil.quorbil.metainfo.xml");
+    size_t at = listing.find("<release ");
+    ASSERT_NE(at, std::string::npos);
+    std::string release = listing.substr(at, listing.find("</release>", at) - at);
+    EXPECT_EQ(release.rfind("<release version=\"" + trimmed(version.output) + "\" date=\"" + day + "\">", 0), 0u)
+        << release;
+    std::vector<std::string> listed;
+    for (size_t li = release.find("<li>"); li != std::string::npos; li = release.find("<li>", li + 1))
+        listed.push_back(folded(release.substr(li + 4, release.find("</li>", li) - li - 4)));
+    for (std::string &item : items)
+        item = folded(item);
+    EXPECT_EQ(listed, items);
+}
+
+TEST_F(Package, LauncherPlaysTheGameFromTheUnpackedRootInTheWindowItsMenuEntryNames)
 {
     ASSERT_TRUE(unpacked) << packLog;
     qbtest::XServer x;
     ASSERT_TRUE(x.ok());
     std::string home = scratch + "/home";
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    // In a window, as on a desktop that refuses the full-screen mode: the
+    // window a window manager manages, docks and task bars show.
+    writeText(home + "/.allegrorc", "[graphics]\ngfx_card = XWIN\n");
 
     qbtest::Game game(home, x.display(), root + "/usr/games/quorbil",
                       {"HOME=" + home, "XDG_DATA_HOME="});
     ASSERT_TRUE(qbtest::waitForScreen(game, qbtest::showsTitle, 15000));
+
+    // The menu entry ties itself to the window by the window's class.
+    std::string entry = slurp(root + "/usr/share/applications/org.quorbil.quorbil.desktop");
+    const std::string key = "\nStartupWMClass=";
+    size_t at = entry.find(key);
+    ASSERT_NE(at, std::string::npos) << entry;
+    std::string wmClass = entry.substr(at + key.size());
+    wmClass = wmClass.substr(0, wmClass.find('\n'));
+    EXPECT_EQ(managedWindowClasses(x.display()), "WM_CLASS(STRING) = \"quorbil\", \"" + wmClass + "\"\n");
+    EXPECT_EQ(wmClass, "Quorbil");
     // The player's directory links to the unpacked files, not to any
     // installed copy.
     char target[4096] = {};

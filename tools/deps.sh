@@ -1,17 +1,20 @@
 #!/bin/sh
 # Installs the Debian packages Quorbil needs and that this machine lacks.
-#   tools/deps.sh play   what building and playing the game needs
-#   tools/deps.sh test   that, plus what the tests and benchmarks need
+#   tools/deps.sh play      what building and playing the game needs
+#   tools/deps.sh package   that, plus what packing it into a .deb needs
+#   tools/deps.sh test      all that, plus what the tests and benchmarks need
 set -e
 play="build-essential cmake pkg-config liballegro4-dev"
-test="$play libgtest-dev libbenchmark-dev xvfb xdotool libxtst6 imagemagick python3 clang libclang-rt-14-dev libfreetype-dev file dpkg-dev lintian appstream desktop-file-utils"
+package="$play dpkg-dev file"
+test="$package libgtest-dev libbenchmark-dev xvfb xdotool x11-utils libxtst6 imagemagick python3 clang libclang-rt-14-dev libfreetype-dev lintian appstream desktop-file-utils"
 # The sound-server tests: a PipeWire session on a bus of its own (dbus-run-session),
 # its ALSA plugin, the pulse plugin and pipewire-pulse, pactl and pw-record.
 test="$test pipewire pipewire-bin wireplumber pipewire-pulse pipewire-alsa libasound2-plugins pulseaudio-utils dbus-daemon"
 case "${1:-play}" in
   play) want=$play ;;
+  package) want=$package ;;
   test) want=$test ;;
-  *) echo "usage: tools/deps.sh play|test" >&2; exit 2 ;;
+  *) echo "usage: tools/deps.sh play|package|test" >&2; exit 2 ;;
 esac
 missing=""
 for p in $want; do

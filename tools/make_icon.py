@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the game's icon, dist/quorbil.png: a falling block of nine bevelled
-squares in the game's own colours, taken from the palette of data/qplay.bmp.
+"""Draws the game's icon: a falling block of nine bevelled squares in the
+game's own colours, taken from the palette of data/qplay.bmp, at 64x64 and,
+each pixel made a square of 2x2 and 4x4 pixels, at 128x128 and 256x256, into
+dist/icons/<size>x<size>/quorbil.png (the layout of the hicolor icon theme).
 
-usage: python3 tools/make_icon.py [OUT.png]
+usage: python3 tools/make_icon.py [DIR]   (DIR instead of dist/icons)
 """
 import os
 import struct
@@ -55,8 +57,11 @@ def png(path, rows, pal):
     open(path, "wb").write(data)
 
 
+SIZES = [64, 128, 256]
+
+
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "dist", "quorbil.png")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "dist", "icons")
     pal = palette()
     size, cell, margin = 64, 20, 2
     img = [[-1] * size for _ in range(size)]
@@ -65,7 +70,12 @@ def main():
             x, y = margin + cell * i, margin + cell * j
             if (i, j) != HOLE:
                 box(img, x, y, cell, FACES[BLOCK[i][j]])
-    png(out, img, pal)
+    for n in SIZES:
+        k = n // size
+        big = [[c for c in row for _ in range(k)] for row in img for _ in range(k)]
+        d = os.path.join(out, "%dx%d" % (n, n))
+        os.makedirs(d, exist_ok=True)
+        png(os.path.join(d, "quorbil.png"), big, pal)
 
 
 if __name__ == "__main__":

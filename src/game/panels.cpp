@@ -6,6 +6,7 @@
 
 #include "game/field.h"
 #include "platform/i_keyboard.h"
+#include "platform/i_mouse.h"
 #include "platform/i_wait.h"
 #include "scores/qualify.h"
 #include "shell/present.h"
@@ -44,12 +45,15 @@ void message()
 
     poll_joystick();
     clear_keybuf();
+    forgetPresses();
     for (;;) {
         if (key[KEY_ENTER])
             break;
         if (joy_b2)
             break;
         if (mouse_b & 2)
+            break;
+        if (pressCameAndWent(2))  // a right click over between two looks
             break;
         waitForInput();
         poll_joystick();

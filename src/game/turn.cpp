@@ -5,6 +5,7 @@
 #include "game/elimination.h"
 #include "game/field.h"
 #include "game/scorepanel.h"
+#include "platform/i_mouse.h"
 #include "platform/i_wait.h"
 #include "shell/present.h"
 #include "state/state.h"
@@ -161,8 +162,10 @@ void pauser()
         play_sample(pause1, 220, 125, 1200, 0);
         rest(100);
     }
+    // The right press that paused the game is not the one that ends it.
     poll_joystick();
-    while (!key[KEY_ENTER] && !joy_b2 && !(mouse_b & 2)) {
+    forgetPresses();
+    while (!key[KEY_ENTER] && !joy_b2 && !(mouse_b & 2) && !pressCameAndWent(2)) {
         waitForInput();
         poll_joystick();
     }

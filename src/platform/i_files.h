@@ -21,20 +21,23 @@ namespace qb {
 // file that cannot be opened. Everything else is as open(2) does it.
 int open(const char *path, int flags, int mode = 0);
 
-// load_bitmap(), except that a BMP file shorter than its own header says
-// (header, palette or pixel rows cut off) is refused with NULL, as a picture
-// that cannot be read. Other files go to the library as they are.
+// load_bitmap(), except that a BMP file is first walked as the library
+// reads it (i_pictures.cpp) and refused with NULL, as a picture that cannot
+// be read, when it is shorter than its header says, when its width or
+// height is negative, or when its run-length rows would be written past
+// their ends or past the picture. Other files go to the library as they are.
 BITMAP *load_bitmap(const char *filename, RGB *pal);
 
-// Whether the bytes of a BMP file hold everything its header declares.
+// Whether the library reads the bytes of a BMP file whole and safely.
 bool bmpComplete(const unsigned char *bytes, std::size_t size);
 
-// load_datafile(), except that the file is first read whole and checked:
-// the packfile and datafile magics, every property's and object's header
-// and stated size against what the file holds, and every font object in
-// full, as the library will read it. A file that does not add up, or whose
-// first three objects are not fonts, is refused with NULL, as a datafile
-// that cannot be loaded.
+// load_datafile(), except that the file is first read whole and walked as
+// the library's loader walks it (i_datafile.cpp): the packfile and datafile
+// magics, every property's and object's header and stated size against what
+// the file holds, the first three objects fonts that the game can draw, and
+// every later object as far as its type's loader would otherwise allocate
+// or write more than the file holds. A file that does not add up is refused
+// with NULL, as a datafile that cannot be loaded.
 DATAFILE *load_datafile(const char *filename);
 
 // The check alone, on the bytes of a datafile.

@@ -1,6 +1,7 @@
 #include "platform/i_system.h"
 
 #include <unistd.h>
+#include <xalleg.h>
 
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,9 @@ namespace {
 const int quitSignals[] = {SIGINT, SIGQUIT, SIGTERM};
 const int quitCount = sizeof quitSignals / sizeof quitSignals[0];
 
+const char windowName[] = "quorbil";
+const char windowClass[] = "Quorbil";
+
 // Read before main() runs, so before allegro_init() replaces them.
 const struct StartActions {
     struct sigaction action[quitCount];
@@ -38,6 +42,12 @@ int _install_allegro_version_check(int system_id, int *errno_ptr,
                                    int (*atexit_ptr)(void (*func)(void)), int version)
 {
     set_uformat(U_ASCII);
+    // The window's class ties it to the game's menu entry (its
+    // StartupWMClass), so a dock or task bar shows the game's own name and
+    // icon for it. The library makes its window while it starts, with the
+    // name and class it holds then; named any later, only an inner window
+    // that window managers never look at would get them.
+    xwin_set_window_name(windowName, windowClass);
     int result = ::_install_allegro_version_check(system_id, errno_ptr, atexit_ptr, version);
     for (int i = 0; i < quitCount; i++)
         sigaction(quitSignals[i], &startActions.action[i], nullptr);

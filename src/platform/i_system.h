@@ -53,7 +53,9 @@ void stop_sample(const SAMPLE *spl) = delete;
 // 8-bit, one byte one character, whatever bytes a name or help line holds;
 // and Ctrl-C, Ctrl-\ and a plain kill keep the handling the game was
 // started with, instead of the library's, which shuts the library down
-// inside the signal handler.
+// inside the signal handler. The window the library makes then carries the
+// game's own name and class (X11's WM_CLASS "quorbil", "Quorbil"), the class
+// the menu entry names as its StartupWMClass.
 int _install_allegro_version_check(int system_id, int *errno_ptr,
                                    int (*atexit_ptr)(void (*func)(void)), int version);
 

@@ -12,9 +12,10 @@ namespace qb {
 // One short wait between two looks at the input: 4 ms. Allegro takes the
 // X server's keyboard and mouse events into its state on its own thread
 // every 10 ms, so a loop that looks every 4 ms sees each change within 4 ms
-// of the library (well inside one tick of the game's clock), never misses
-// a press the library saw (the shortest it can see stays for 10 ms or
-// more), and costs next to nothing while nothing happens.
+// of the library (well inside one tick of the game's clock) and costs next
+// to nothing while nothing happens. A click whose press and release the
+// library takes in together never shows in the held state; the mouse
+// callback notes it (i_mouse.h).
 void waitForInput();
 
 }  // namespace qb

@@ -1,5 +1,6 @@
 #include "shell/buttons.h"
 
+#include "platform/i_mouse.h"
 #include "platform/i_wait.h"
 #include "shell/present.h"
 #include "shell/xbutton.h"
@@ -73,28 +74,36 @@ bool buttonHit(int a, int xplace, int yplace, int x, int y)
 
 int checkMouse(int start, int end, int xplace, int yplace)
 {
+    forgetPresses();
     for (;;) {
-        while (!(mouse_b & 1))
-            waitForInput();
         // Held outside every button, the press is tested again and again:
-        // sliding onto a button while it is held selects that button.
-        while (mouse_b & 1) {
-            for (int a = start; a < end; a++) {
-                if (!buttonHit(a, xplace, yplace, mouse_x, mouse_y))
-                    continue;
-                mouse = 1;
-                showButton(a, a + 1, xplace, yplace);
-                showBack(0);
-                play_sample(click, 220, 125, 1400, 0);
-                rest(200);
-                while (mouse_b & 1)
-                    waitForInput();
-                showButton(a, a + 1, xplace, yplace);
-                showBack(0);
-                return a;
-            }
-            waitForInput();
+        // sliding onto a button while it is held selects that button. A
+        // press that came and went since the last look counts as a press
+        // where it was made, followed by its release.
+        int x, y;
+        bool pressed = mouse_b & 1;
+        if (pressed) {
+            forgetPresses();
+            x = mouse_x;
+            y = mouse_y;
+        } else {
+            pressed = pressCameAndWent(1, &x, &y);
         }
+        for (int a = start; pressed && a < end; a++) {
+            if (!buttonHit(a, xplace, yplace, x, y))
+                continue;
+            mouse = 1;
+            showButton(a, a + 1, xplace, yplace);
+            showBack(0);
+            play_sample(click, 220, 125, 1400, 0);
+            rest(200);
+            while (mouse_b & 1)
+                waitForInput();
+            showButton(a, a + 1, xplace, yplace);
+            showBack(0);
+            return a;
+        }
+        waitForInput();
     }
 }
 

@@ -33,10 +33,12 @@ void readPage(int k)
         if (storybuf[0][0] == '*')
             separators++;
 
+    // Rows past the end of the file stay empty; so does a row the read
+    // failed on, whose buffer the C library leaves undefined.
     for (int r = 0; r < pageRows; r++) {
         storybuf[r][0] = '\0';
-        if (fp && separators == k)
-            std::fgets(storybuf[r], sizeof storybuf[r], fp);
+        if (fp && separators == k && !std::fgets(storybuf[r], sizeof storybuf[r], fp))
+            storybuf[r][0] = '\0';
     }
 
     if (fp)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/i_files.h"
+#include "platform/i_mouse.h"
 #include "state/state.h"
 
 namespace qb {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/i_mouse.h"
 #include "waits.h"
 
 namespace qbtest {
@@ -85,16 +86,26 @@ void PlayerThread::press(int x, int y, int holdMs)
     sleepMs(30);
 }
 
-const Closer closers[3] = {
+const Closer closers[4] = {
     {"Enter", [](bool down) { key[KEY_ENTER] = down; }},
     {"joystick button 2", [](bool down) { holdJoyB2(down); }},
     {"right button", [](bool down) { mouse_b = down ? 2 : 0; }},
+    {"right tap", [](bool down) {
+         if (down) {
+             qb::notePress(MOUSE_FLAG_RIGHT_DOWN);
+             qb::notePress(MOUSE_FLAG_RIGHT_UP);
+         }
+     }},
 };
 
 namespace {
 
 void holdTheOthers(bool down)
 {
+    if (down) {  // a left click over between two looks, too
+        qb::notePress(MOUSE_FLAG_LEFT_DOWN);
+        qb::notePress(MOUSE_FLAG_LEFT_UP);
+    }
     mouse_b = down ? 1 : 0;
     key[KEY_SPACE] = down;
     key[KEY_ESC] = down;

@@ -61,18 +61,21 @@ class Watchdog : public PlayerThread {
     }
 };
 
-// One of the three inputs that end a waiting panel or the pause.
+// One of the inputs that end a waiting panel or the pause.
 struct Closer {
     const char *name;
     void (*hold)(bool down);
 };
-extern const Closer closers[3];  // Enter, joystick button 2, right button
+// Enter, joystick button 2, the right button, and a right click over
+// between two looks (its press and release noted as the library's input
+// thread notes them, the held state never showing it).
+extern const Closer closers[4];
 inline void PrintTo(const Closer &c, std::ostream *os) { *os << c.name; }
 
 // Runs procedure (a panel or the pause) while a helper thread waits for
-// shown(), holds every input that must not end the wait (left button,
-// Space, Esc, Down, joystick button 1), expects the procedure to go on
-// waiting, then holds the closer and expects it to return.
+// shown(), holds every input that must not end the wait (left button, a
+// left tap, Space, Esc, Down, joystick button 1), expects the procedure to
+// go on waiting, then holds the closer and expects it to return.
 void expectClosesOnlyFor(const Closer &closer, void (*procedure)(),
                          const std::function<bool()> &shown);
 

@@ -280,6 +280,25 @@ void Game::shortClick(int x, int y, int holdMs)
     xdo(args);
 }
 
+void Game::tap(int x, int y, int button)
+{
+    char args[128];
+    std::snprintf(args, sizeof args, "mousemove %d %d sleep 0.06 mousedown %d mouseup %d", x, y,
+                  button, button);
+    xdo(args);
+}
+
+bool Game::pointer(int &x, int &y)
+{
+    std::string cmd = "DISPLAY=" + display_ + " xdotool getmouselocation 2>/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return false;
+    int got = std::fscanf(p, "x:%d y:%d", &x, &y);
+    pclose(p);
+    return got == 2;
+}
+
 Screen Game::screenIndices()
 {
     Screen out(640 * 480, -1);

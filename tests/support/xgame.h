@@ -80,6 +80,12 @@ class Game {
     void shortClick(int x, int y, int holdMs);
     void mouseDown(int button);
     void mouseUp(int button);
+    // A click as a touchpad tap or a remote desktop's click arrives: the
+    // pointer moved to (x, y), then the press and the release together, with
+    // nothing between them (one xdotool run).
+    void tap(int x, int y, int button = 1);
+    // Where the X server has the pointer; false when it cannot be asked.
+    bool pointer(int &x, int &y);
 
     // A screenshot.
     Screen screenIndices();
