@@ -36,8 +36,8 @@ using qbtest::Screen;
 const int gapLevel = 8;
 // A key's sound reaches the sink within this, in the median of 20 moves:
 // with the library's own ALSA buffer (five periods of 1024 frames) it took
-// 155 to 190 ms; with the game's shorter one about 90 ms.
-const int aimMs = 130;
+// 140 to 185 ms; with the game's shorter one 85 to 96 ms.
+const int boundMs = 130;
 
 struct Route {
     const char *name;
@@ -89,7 +89,7 @@ class EachRoute : public OnTheSoundServer, public ::testing::WithParamInterface<
 
 // "Sound Active"; ten seconds of the title's music without a gap; then in a
 // round, each of twenty taps of Left or Right moves the block and its sound
-// reaches the sink; the median time from press to sound is within the aim.
+// reaches the sink; the median time from press to sound is within the bound.
 TEST_P(EachRoute, MusicWithoutAGapAndAMovesSoundSoonAfterItsKey)
 {
     ASSERT_NO_FATAL_FAILURE(start(GetParam().asoundrc));
@@ -107,7 +107,7 @@ TEST_P(EachRoute, MusicWithoutAGapAndAMovesSoundSoonAfterItsKey)
     double median = (delays[9] + delays[10]) / 2;
     std::printf("%s: press to sound at the sink, ms: min %.1f median %.1f max %.1f\n", GetParam().name,
                 delays.front(), median, delays.back());
-    EXPECT_LE(median, aimMs) << "median press to sound, ms";
+    EXPECT_LE(median, boundMs) << "median press to sound, ms";
 
     game_->keyDown("Escape");
     bool menu = qbtest::waitForFadedIn(*game_, [](const Screen &s) { return qbtest::showsMenu(s); }, 8000);

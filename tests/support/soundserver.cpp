@@ -190,15 +190,18 @@ long MonitorRecording::frames() const
 
 SteadyTime MonitorRecording::origin(long n) const
 {
-    // Within two seconds of the frame, so that a late start of the sink's
-    // clock or a cycle it lost under load is not carried far.
+    // From the reads that begin with the frame or within two seconds after
+    // it. A busy machine can make the recorder miss a cycle of the sink:
+    // the frames after it then stand too early in the recording, and a
+    // read after the frame that missed cycles only puts it later, never
+    // earlier, where a read before it would put it too early.
     const long near = 2 * rate;
     std::lock_guard<std::mutex> hold(lock_);
     SteadyTime best = SteadyTime::max(), anywhere = SteadyTime::max();
     for (const Arrival &a : arrivals_) {
         SteadyTime o = a.at - std::chrono::nanoseconds(a.first * 1000000000LL / rate);
         anywhere = std::min(anywhere, o);
-        if (a.first >= n - near && a.first <= n + near)
+        if (a.first >= n && a.first <= n + near)
             best = std::min(best, o);
     }
     return best != SteadyTime::max() ? best : anywhere;

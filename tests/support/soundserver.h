@@ -53,7 +53,7 @@ class SoundServer {
 // louder channel of each frame kept. Each read of the recorder's output is
 // noted with the time it came in; a frame cannot come in before it reached
 // the sink, and the sink takes frames at its clock's steady rate, so the
-// earliest arrivals around a frame tell when it reached the sink.
+// earliest arrivals after a frame tell when it reached the sink.
 class MonitorRecording {
   public:
     static const int rate = 48000;
