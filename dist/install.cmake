@@ -28,6 +28,9 @@ foreach(doc quorbil.6 changelog)
   list(APPEND QB_GZIPPED ${CMAKE_BINARY_DIR}/dist/${doc}.gz)
 endforeach()
 add_custom_target(quorbil_docs ALL DEPENDS ${QB_GZIPPED})
+# Building the game builds whatever is installed with it, so that an install
+# needs no more than `cmake --build build --target quorbil`.
+add_dependencies(quorbil quorbil_docs)
 
 install(TARGETS quorbil RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quorbil)
 # fonts-LICENSE travels as part of the copyright file instead.

@@ -6,11 +6,12 @@
 //
 // The input: byte 0 is the number of key bytes; byte 1 picks the tables
 // clicked on the screen (below 25) and whether there is a score file at all
-// (the top two bits: 1 none, 2 a directory in its place, which can be neither
-// read nor created, 3 a symbolic link to a file elsewhere that holds the
-// bytes, or to nothing when there are none); then come the keys, and the rest
-// is the file.
+// (the top two bits: 1 none; 2 what is no file, which can be neither read
+// nor created: a directory, or a FIFO when bit 5 is set too; 3 a symbolic
+// link to a file elsewhere that holds the bytes, or to nothing when there
+// are none); then come the keys, and the rest is the file.
 #include <allegro.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,19 +152,41 @@ void checkName(int p)
 // Where a link in the score file's place points.
 const char elsewhere[] = "elsewhere.dat";
 
-// A directory or a link in the score file's place is never written through
-// or replaced: the directory is still there; the link is still a link and
-// the file it points to holds the bytes it held, or is still missing.
-void checkUntouched(bool isLink, const std::vector<uint8_t> &bytes)
+// What is no file in the score file's place is neither written through nor
+// replaced: the directory or the FIFO is still there.
+void checkUntouched(bool fifo)
 {
     struct stat st;
-    if (lstat(qb::scoreFileName, &st) != 0 || (isLink ? !S_ISLNK(st.st_mode) : !S_ISDIR(st.st_mode)))
+    if (lstat(qb::scoreFileName, &st) != 0 || (fifo ? !S_ISFIFO(st.st_mode) : !S_ISDIR(st.st_mode)))
         qbfuzz::fault("what stood in the score file's place was replaced");
-    if (!isLink)
-        return;
-    bool there = access(elsewhere, F_OK) == 0;
-    if (there != !bytes.empty() || qbfuzz::readFile(elsewhere) != bytes)
-        qbfuzz::fault("the score file was written through a link");
+}
+
+// A link in the score file's place is followed, never replaced: it is
+// still the link, and the file it leads to is a regular file (once an
+// update has made it).
+void checkLinkKept()
+{
+    struct stat st;
+    if (lstat(qb::scoreFileName, &st) != 0 || !S_ISLNK(st.st_mode))
+        qbfuzz::fault("the link in the score file's place was replaced");
+    if (lstat(elsewhere, &st) != 0 || !S_ISREG(st.st_mode))
+        qbfuzz::fault("the file a link leads to is not a regular file");
+}
+
+// A finished write-back leaves nothing beside the file: only the score
+// file and the file a link leads to are in the directory.
+void checkNothingBeside()
+{
+    DIR *d = opendir(".");
+    if (!d)
+        qbfuzz::fault("cannot read the scratch directory");
+    while (struct dirent *e = readdir(d)) {
+        const char *n = e->d_name;
+        if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0 &&
+            std::strcmp(n, qb::scoreFileName) != 0 && std::strcmp(n, elsewhere) != 0)
+            qbfuzz::fault("a write-back left a file beside the score file");
+    }
+    closedir(d);
 }
 
 // The buttons of the high-score screen: the five tables, then OK.
@@ -183,12 +206,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int tables = size > 1 ? data[1] : 0;
     size_t fileAt = std::min(size, 2 + keyCount);
     std::vector<uint8_t> file(data + fileAt, data + size);
-    const int none = 1, directory = 2, link = 3;
+    const int none = 1, noFile = 2, link = 3;
     int kind = tables >> 6;
+    bool fifo = kind == noFile && (tables & 0x20) != 0;
     unlink(qb::scoreFileName);
     rmdir(qb::scoreFileName);
     unlink(elsewhere);
-    if (kind == directory) {
+    if (fifo) {
+        if (mkfifo(qb::scoreFileName, 0644) != 0)
+            qbfuzz::fault("cannot put a FIFO in the score file's place");
+    } else if (kind == noFile) {
         if (mkdir(qb::scoreFileName, 0755) != 0)
             qbfuzz::fault("cannot put a directory in the score file's place");
     } else if (kind == link) {
@@ -234,17 +261,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     for (qb::player = 1; qb::player <= 2; qb::player++) {
+        // Through a link, the file it leads to, or nothing when it dangles.
+        // (A FIFO is not read here: that would wait for a writer.)
         bool exists = access(qb::scoreFileName, F_OK) == 0;
-        std::vector<uint8_t> before = qbfuzz::readFile(qb::scoreFileName);
+        std::vector<uint8_t> before;
+        if (kind != noFile)
+            before = qbfuzz::readFile(qb::scoreFileName);
         std::vector<uint8_t> image = asRead(before, exists);
         qb::checkHigh();
-        if (kind == directory || kind == link) {
+        if (kind == noFile) {
             // Nothing can be stored: the update works on the tables in
             // memory, and what stands in the file's place stays as it was.
-            checkUntouched(kind == link, file);
+            checkUntouched(fifo);
         } else {
             checkUpdate(before, image, qbfuzz::readFile(qb::scoreFileName), qb::player);
+            if (kind == link)
+                checkLinkKept();
         }
+        checkNothingBeside();
         checkName(qb::player);
     }
 
@@ -253,7 +287,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qb::high();
     if (qbfuzz::clicksLeft() != 0)
         qbfuzz::fault("the high-score screen ended before its OK");
-    if (kind == directory || kind == link)
-        checkUntouched(kind == link, file);
+    if (kind == noFile)
+        checkUntouched(fifo);
+    else if (kind == link)
+        checkLinkKept();
+    checkNothingBeside();
     return 0;
 }

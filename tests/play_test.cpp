@@ -9,12 +9,17 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "headless.h"
 #include "platform/i_system.h"
+#include "scoredir.h"
 #include "scores/scorefile.h"
 #include "shellscreens.h"
 #include "state/state.h"
@@ -42,6 +47,7 @@ std::string pointsThenLatin()
     return s;
 }
 
+using qbtest::Bytes;
 using qbtest::sameColour;
 using qbtest::Screen;
 
@@ -54,6 +60,17 @@ std::string fileBytes(const std::string &path)
 }
 
 using qbtest::pauseCover;
+
+// The fifteen records of a score file's bytes; none unless it holds 3004.
+std::vector<qb::data> tablesOf(const std::string &bytes)
+{
+    std::vector<qb::data> list;
+    if (bytes.size() == 3004) {
+        list.resize(15);
+        std::memcpy(list.data(), bytes.data(), 15 * sizeof(qb::data));
+    }
+    return list;
+}
 
 // The left edge of the current player's score frame (index 215) on the
 // score panel, which moves left as the score grows; 640 when none.
@@ -123,6 +140,20 @@ class Played : public ::testing::Test {
         }, 5000)) << "no player selection";
         game_->click(165, 415);
         ASSERT_TRUE(messageShown(5000)) << "no round message";
+    }
+    // One player's game with Down held until the top fills (with the
+    // blocks of pointsThenLatin, a game with points), up to the name prompt.
+    void playToTheNamePrompt()
+    {
+        ASSERT_NO_FATAL_FAILURE(playOne());
+        game_->key("Return");
+        ASSERT_TRUE(game_->waitForIndex(110, 345, 72, 3000)) << "Enter did not close the message";
+
+        game_->keyDown("Down");
+        bool lost = loserShown(30000);
+        game_->keyUp("Down");
+        ASSERT_TRUE(lost) << "no end-of-game panel";
+        ASSERT_TRUE(game_->waitForIndex(70, 110, qb::color[1], 8000)) << "not asked for a name";
     }
     bool messageShown(int timeoutMs)
     {
@@ -341,15 +372,7 @@ TEST_F(Played, EscLeavesForTheMenuWithoutAHighScore)
 TEST_F(Played, AGameWithPointsAsksForANameAndEntersIt)
 {
     ASSERT_NO_FATAL_FAILURE(start(pointsThenLatin()));
-    ASSERT_NO_FATAL_FAILURE(playOne());
-    game_->key("Return");
-    ASSERT_TRUE(game_->waitForIndex(110, 345, 72, 3000)) << "Enter did not close the message";
-
-    game_->keyDown("Down");
-    bool lost = loserShown(30000);
-    game_->keyUp("Down");
-    ASSERT_TRUE(lost) << "no end-of-game panel";
-    ASSERT_TRUE(game_->waitForIndex(70, 110, qb::color[1], 8000)) << "not asked for a name";
+    ASSERT_NO_FATAL_FAILURE(playToTheNamePrompt());
 
     game_->type("Tester 7");
     game_->key("BackSpace");
@@ -358,9 +381,8 @@ TEST_F(Played, AGameWithPointsAsksForANameAndEntersIt)
     ASSERT_TRUE(menuShown(10000)) << "not back at the menu";
 
     std::string bytes = fileBytes(dir_ + "/quoscore.dat");
-    ASSERT_EQ(bytes.size(), 3004u);
-    qb::data list[15];
-    std::memcpy(list, bytes.data(), sizeof list);
+    std::vector<qb::data> list = tablesOf(bytes);
+    ASSERT_EQ(list.size(), 15u);
     int32_t word;
     std::memcpy(&word, bytes.data() + 3000, 4);
 
@@ -381,5 +403,116 @@ TEST_F(Played, AGameWithPointsAsksForANameAndEntersIt)
     EXPECT_STREQ(list[1].hName, "----------");
     EXPECT_EQ(word, qb::scoreCode(1296));
 }
+
+// The all-time table on the high-score screen: whether the first row shows
+// this name and these points (every pixel of their letters in the row's
+// colour: the table's own, 215, or the colour of a player of the last game).
+bool firstRowShows(const Screen &s, const char *name, const char *points, int colour)
+{
+    BITMAP *ink = create_bitmap(640, 480);
+    clear_to_color(ink, 0);
+    textout(ink, qb::gameFont(1), name, 130, 45, 255);
+    textout_right(ink, qb::gameFont(1), points, 430, 45, 255);
+    bool shows = true;
+    for (int y = 45; y < 70 && shows; y++)
+        for (int x = 100; x < 440 && shows; x++)
+            if (getpixel(ink, x, y) == 255 && !sameColour(s.at(x, y), colour))
+                shows = false;
+    destroy_bitmap(ink);
+    return shows;
+}
+
+// From the menu: HIGH, the all-time table, and whether its first row comes
+// to show name and points; then OK, back to the menu.
+bool allTimeShows(qbtest::Game &g, const char *name, const char *points, int colour = 215)
+{
+    g.click(qbtest::highX, qbtest::highY);
+    if (!qbtest::waitForFadedIn(g, [](const Screen &s) {
+            return s[444 * 640 + 24] == 23 && s[444 * 640 + 574] == 96;
+        }, 5000))
+        return false;
+    g.click(70, 455);  // "High"
+    bool shown = qbtest::waitForScreen(g, [&](const Screen &s) { return firstRowShows(s, name, points, colour); }, 5000);
+    g.click(595, 455);  // OK
+    return shown;
+}
+
+// A score file kept as a link to a file elsewhere is the score file: the
+// tables shown are that file's, a game's results are stored there, and the
+// link stays a link. A new file that a killed write-back had left beside
+// that file is gone once the game has started.
+TEST_F(Played, AScoreFileBehindALinkIsShownAndStoredWhereItLeads)
+{
+    std::string far = qbtest::scratchDir("elsewhere");
+    std::vector<qb::data> records(15, qbtest::blankRecord());
+    qbtest::setEntry(records[0], 0, "Far Away", 1000, 20240101);
+    qbtest::writeFile(qbtest::fileOf(records, 77), far + "/scores.dat");
+    qbtest::writeFile({1, 2, 3}, far + "/.quorbil-write-1-0-1");
+    std::string link = dir_ + "/quoscore.dat";
+    ASSERT_EQ(symlink((far + "/scores.dat").c_str(), link.c_str()), 0);
+
+    ASSERT_NO_FATAL_FAILURE(start(pointsThenLatin()));
+    EXPECT_EQ(qbtest::namesIn(far), std::vector<std::string>{"scores.dat"}) << "the leftover is still there";
+    EXPECT_TRUE(allTimeShows(*game_, "Far Away", "1000")) << "not the linked file's table";
+    ASSERT_TRUE(menuShown(5000));
+
+    ASSERT_NO_FATAL_FAILURE(playToTheNamePrompt());
+    game_->type("Tester");
+    game_->key("Return");
+    ASSERT_TRUE(menuShown(10000)) << "not back at the menu";
+
+    std::vector<qb::data> list = tablesOf(fileBytes(far + "/scores.dat"));
+    ASSERT_EQ(list.size(), 15u);
+    EXPECT_STREQ(list[0].hName, "Tester");
+    EXPECT_EQ(list[0].hScore, 1296);
+    EXPECT_STREQ(list[1].hName, "Far Away");
+    EXPECT_EQ(list[1].hScore, 1000);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+    EXPECT_EQ(qbtest::namesIn(far), std::vector<std::string>{"scores.dat"});
+    EXPECT_TRUE(allTimeShows(*game_, "Tester", "1296", qb::color[1]));
+}
+
+// What cannot be read as a score file, in the real game: a dangling link
+// gets the fresh file made where it points, a FIFO is refused without
+// waiting; both show blank tables, and the game goes on to EXIT.
+struct Unreadable {
+    const char *what;
+    bool dangling;
+};
+
+void PrintTo(const Unreadable &u, std::ostream *os) { *os << u.what; }
+
+class BlankTables : public Played, public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(BlankTables, AreShownAndTheGameGoesOn)
+{
+    std::string far = qbtest::scratchDir("elsewhere");
+    std::string name = dir_ + "/quoscore.dat";
+    if (GetParam().dangling) {
+        ASSERT_EQ(symlink((far + "/scores.dat").c_str(), name.c_str()), 0);
+    } else {
+        ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(start(latinBlocks));
+    EXPECT_TRUE(allTimeShows(*game_, "----------", "0")) << "no blank table";
+    ASSERT_TRUE(menuShown(5000)) << "not back at the menu";
+    struct stat st;
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    if (GetParam().dangling) {
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        Bytes fresh = qbtest::fileOf(std::vector<qb::data>(15, qbtest::blankRecord()), 0);
+        EXPECT_EQ(qbtest::readFile(far + "/scores.dat"), fresh) << "no fresh file where the link points";
+    } else {
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    game_->click(qbtest::exitX, qbtest::exitY);
+    EXPECT_EQ(game_->wait(10000).status, 97);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScoreFiles, BlankTables,
+                         ::testing::Values(Unreadable{"dangling link", true}, Unreadable{"FIFO", false}));
 
 }  // namespace

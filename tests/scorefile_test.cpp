@@ -1,14 +1,19 @@
 // The high-score file: its layout, a fresh file, short, long, missing and
-// write-protected files, and byte-exact write-back of what no insertion moves.
+// write-protected files, byte-exact write-back of what no insertion moves,
+// a file kept behind a symbolic link, what is no file at all, and how the
+// write-back replaces the file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "scoredir.h"
 #include "scores/qualify.h"
@@ -51,6 +56,26 @@ std::vector<qb::data> noisyRecords(unsigned seed)
 }
 
 using ScoreFile = ScoreDir;
+
+// A game's results (Ann, a new first place of all time) entered in a
+// child, as an ordinary user when the tests run as root, who may write
+// anything. The child's status: 0 when ok() holds afterwards, 1 when not,
+// 2 when it could not drop to an ordinary user, -1 when it did not end.
+int checkAsOrdinaryUser(bool (*ok)())
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
+        qb::checkHigh();
+        _exit(ok() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 TEST_F(ScoreFile, AFirstViewingCreatesTheFreshFile)
 {
@@ -172,30 +197,112 @@ TEST_F(ScoreFile, AWriteProtectedFileIsLeftAsItWas)
     ASSERT_EQ(chmod("quoscore.dat", 0444), 0);
     ASSERT_EQ(chmod(".", 0755), 0);
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
-        qb::checkHigh();
-        // Nothing could be opened: the fresh table with the insertion.
-        bool fresh = qb::handle == -1 && qb::list[0].hScore == 200000 &&
-                     std::strcmp(qb::list[1].hName, "----------") == 0 && qb::list[1].hScore == 0;
-        _exit(fresh ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop to an ordinary user";
+    // Nothing could be opened: the fresh table with the insertion.
+    EXPECT_EQ(checkAsOrdinaryUser([] {
+                  return qb::handle == -1 && qb::list[0].hScore == 200000 &&
+                         std::strcmp(qb::list[1].hName, "----------") == 0 && qb::list[1].hScore == 0;
+              }),
+              0);
     EXPECT_EQ(qbtest::readFile(), before);
 }
 
-// Whatever stands at the score file's name that is not a regular file of
-// its own (a link to a file elsewhere, a dangling link, a FIFO) counts as a
-// score file that cannot be opened: blank tables and the insertion in
-// memory, nothing stored, nothing written or created through it. Each runs
-// in a child with an alarm, so an open that waits fails the test.
+// A player may keep the score file elsewhere (a synced folder, another
+// disk) and leave a symbolic link in its place: the file the link leads to
+// is the score file, read and written there, and the link stays a link.
+// Every link here ends at elsewhere/scores.dat.
+struct Linked {
+    const char *what;
+    void (*plant)();
+};
+
+void PrintTo(const Linked &l, std::ostream *os) { *os << l.what; }
+
+class LinkedScoreFile : public ScoreDir, public ::testing::WithParamInterface<Linked> {
+  protected:
+    void SetUp() override
+    {
+        ScoreDir::SetUp();
+        ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+        GetParam().plant();
+        ASSERT_EQ(lstat("quoscore.dat", &link_), 0);
+        links_ = qbtest::namesIn("elsewhere");
+    }
+    // The links as they were planted, and nothing left beside them.
+    void expectLinksKept()
+    {
+        struct stat st;
+        ASSERT_EQ(lstat("quoscore.dat", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+        EXPECT_EQ(st.st_ino, link_.st_ino);
+        EXPECT_EQ(qbtest::namesIn("."), (std::vector<std::string>{"elsewhere", "quoscore.dat"}));
+        std::vector<std::string> want = links_;
+        if (std::find(want.begin(), want.end(), "scores.dat") == want.end())
+            want.push_back("scores.dat");
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(qbtest::namesIn("elsewhere"), want);
+        ASSERT_EQ(lstat("elsewhere/scores.dat", &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+    }
+    struct stat link_;
+    std::vector<std::string> links_;
+};
+
+TEST_P(LinkedScoreFile, IsReadAndWrittenWhereTheLinkLeads)
+{
+    Bytes before = qbtest::fileOf(noisyRecords(9), 4321);
+    qbtest::writeFile(before, "elsewhere/scores.dat");
+
+    qb::readScores();
+    EXPECT_EQ(std::memcmp(qb::list, before.data(), 3000), 0) << "the tables were not read there";
+
+    qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);  // a new first place of all time
+    qb::checkHigh();
+    Bytes after = qbtest::readFile("elsewhere/scores.dat");
+    ASSERT_EQ(after.size(), 3004u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(&after[0]), "Ann");
+    EXPECT_EQ(le32(after, 32), 200000);
+    EXPECT_EQ(le32(after, 200 + 32), le32(before, 32)) << "the old first place moved down";
+    EXPECT_EQ(le32(after, 3000), qb::scoreCode(200000));
+    expectLinksKept();
+}
+
+TEST_P(LinkedScoreFile, DanglingGetsTheFreshFileMadeWhereItPoints)
+{
+    qb::readScores();
+    EXPECT_EQ(qbtest::readFile("elsewhere/scores.dat"),
+              qbtest::fileOf(std::vector<qb::data>(15, qbtest::blankRecord()), 0));
+    expectLinksKept();
+
+    qbtest::setPlayer(1, "Ann", 500, 0, 0, 0);
+    qb::checkHigh();
+    Bytes after = qbtest::readFile("elsewhere/scores.dat");
+    ASSERT_EQ(after.size(), 3004u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(&after[0]), "Ann");
+    expectLinksKept();
+}
+
+// A dangling link: the scores file is not there yet, for the second test.
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedScoreFile,
+    ::testing::Values(
+        Linked{"relative", [] { ASSERT_EQ(symlink("elsewhere/scores.dat", "quoscore.dat"), 0); }},
+        Linked{"absolute",
+               [] {
+                   char here[4096];
+                   ASSERT_NE(getcwd(here, sizeof here), nullptr);
+                   std::string to = std::string(here) + "/elsewhere/scores.dat";
+                   ASSERT_EQ(symlink(to.c_str(), "quoscore.dat"), 0);
+               }},
+        Linked{"through a second link, relative to its own directory", [] {
+                   ASSERT_EQ(symlink("elsewhere/hop", "quoscore.dat"), 0);
+                   ASSERT_EQ(symlink("scores.dat", "elsewhere/hop"), 0);
+               }}));
+
+// What is no regular file once opened, at the name or at the end of a link
+// (a FIFO, a device, a directory), counts as a score file that cannot be
+// opened: blank tables and the insertion in memory, nothing stored, and
+// what stands there stays as it was. Each runs in a child with an alarm,
+// so an open that waits fails the test.
 struct Planted {
     const char *what;
     void (*plant)();
@@ -205,14 +312,12 @@ void PrintTo(const Planted &p, std::ostream *os) { *os << p.what; }
 
 class PlantedScoreFile : public ScoreDir, public ::testing::WithParamInterface<Planted> {};
 
-TEST_P(PlantedScoreFile, IsNeitherReadNorWrittenNorCreated)
+TEST_P(PlantedScoreFile, CountsAsAFileThatCannotBeOpened)
 {
-    ASSERT_EQ(mkdir("elsewhere", 0755), 0);
-    Bytes victim(1890);
-    for (std::size_t k = 0; k < victim.size(); k++)
-        victim[k] = static_cast<unsigned char>(k * 7 + 1);
-    qbtest::writeFile(victim, "elsewhere/victim");
     GetParam().plant();
+    struct stat planted;
+    ASSERT_EQ(stat("quoscore.dat", &planted), 0);
+    std::vector<std::string> names = qbtest::namesIn(".");
 
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -231,20 +336,126 @@ TEST_P(PlantedScoreFile, IsNeitherReadNorWrittenNorCreated)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the game waited at the score file";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "not worked as a file that cannot be opened";
-    EXPECT_EQ(qbtest::readFile("elsewhere/victim"), victim);
     struct stat st;
-    EXPECT_NE(stat("elsewhere/new.dat", &st), 0) << "created through the link";
-    EXPECT_EQ(lstat("quoscore.dat", &st), 0);
-    EXPECT_FALSE(S_ISREG(st.st_mode)) << "replaced by a file of its own";
+    ASSERT_EQ(stat("quoscore.dat", &st), 0);
+    EXPECT_EQ(st.st_ino, planted.st_ino) << "replaced";
+    EXPECT_EQ(st.st_mode, planted.st_mode);
+    EXPECT_EQ(qbtest::namesIn("."), names) << "something made beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PlantedScoreFile,
-    ::testing::Values(Planted{"link to a file elsewhere",
-                              [] { ASSERT_EQ(symlink("elsewhere/victim", "quoscore.dat"), 0); }},
-                      Planted{"dangling link",
-                              [] { ASSERT_EQ(symlink("elsewhere/new.dat", "quoscore.dat"), 0); }},
-                      Planted{"FIFO", [] { ASSERT_EQ(mkfifo("quoscore.dat", 0644), 0); }}));
+    ::testing::Values(Planted{"FIFO", [] { ASSERT_EQ(mkfifo("quoscore.dat", 0644), 0); }},
+                      Planted{"link to a FIFO",
+                              [] {
+                                  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+                                  ASSERT_EQ(symlink("pipe", "quoscore.dat"), 0);
+                              }},
+                      Planted{"link to a device",
+                              [] { ASSERT_EQ(symlink("/dev/null", "quoscore.dat"), 0); }},
+                      Planted{"link to a directory", [] {
+                                  ASSERT_EQ(mkdir("tables", 0755), 0);
+                                  ASSERT_EQ(symlink("tables", "quoscore.dat"), 0);
+                              }}));
+
+// A write-back makes a new file and renames it over the old one: the file
+// keeps its mode, owner and group, and nothing is left beside it.
+TEST_F(ScoreFile, AReplacedFileKeepsItsModeAndOwner)
+{
+    for (mode_t mode : {0600, 0640, 0666}) {
+        SCOPED_TRACE(mode);
+        qbtest::writeFile(qbtest::fileOf(noisyRecords(10), 1));
+        ASSERT_EQ(chmod("quoscore.dat", mode), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown("quoscore.dat", 65534, 65534), 0);
+        }
+        struct stat before, after;
+        ASSERT_EQ(stat("quoscore.dat", &before), 0);
+
+        qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
+        qb::checkHigh();
+        ASSERT_EQ(stat("quoscore.dat", &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(le32(qbtest::readFile(), 32), 200000);
+        EXPECT_EQ(qbtest::namesIn("."), std::vector<std::string>{"quoscore.dat"});
+    }
+}
+
+// Every name of a file with two hard links keeps seeing the same tables.
+TEST_F(ScoreFile, AFileWithTwoNamesIsWrittenInPlace)
+{
+    qbtest::writeFile(qbtest::fileOf(noisyRecords(11), 2));
+    ASSERT_EQ(link("quoscore.dat", "backup.dat"), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat("quoscore.dat", &before), 0);
+
+    qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
+    qb::checkHigh();
+    ASSERT_EQ(stat("quoscore.dat", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(le32(qbtest::readFile(), 32), 200000);
+    EXPECT_EQ(qbtest::readFile("backup.dat"), qbtest::readFile());
+    EXPECT_EQ(qbtest::namesIn("."), (std::vector<std::string>{"backup.dat", "quoscore.dat"}));
+}
+
+// A file the player may write but not read cannot be opened for reading
+// and writing: the fresh tables with the insertion go into it in place, and
+// it is never replaced, even where a new file could be made beside it.
+TEST_F(ScoreFile, AFileThePlayerMayNotReadIsWrittenInPlace)
+{
+    qbtest::writeFile(qbtest::fileOf(noisyRecords(13), 4));
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("quoscore.dat", 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod("quoscore.dat", 0200), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    struct stat old;
+    ASSERT_EQ(stat("quoscore.dat", &old), 0);
+
+    EXPECT_EQ(checkAsOrdinaryUser([] { return true; }), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    struct stat st;
+    ASSERT_EQ(stat("quoscore.dat", &st), 0);
+    EXPECT_EQ(st.st_ino, old.st_ino) << "replaced";
+    ASSERT_EQ(chmod("quoscore.dat", 0600), 0);  // for the test to read it
+    std::vector<qb::data> fresh(15, qbtest::blankRecord());
+    qb::copyName(fresh[0].hName, "Ann");  // over the blank name, as the game copies it
+    qb::copyName(fresh[0].name30, "Ann");
+    fresh[0].hScore = fresh[0].score30 = 200000;
+    fresh[0].hDate = fresh[0].date30 = qbtest::today;
+    EXPECT_EQ(qbtest::readFile(), qbtest::fileOf(fresh, qb::scoreCode(200000)));
+    EXPECT_EQ(qbtest::namesIn("."), std::vector<std::string>{"quoscore.dat"});
+}
+
+// A file the player may write in a directory the player may not: no new
+// file can be made beside it, so the tables go in place. The check runs in
+// a child, as an ordinary user when the tests run as root.
+TEST_F(ScoreFile, InADirectoryThePlayerCannotWriteTheFileIsWrittenInPlace)
+{
+    Bytes before = qbtest::fileOf(noisyRecords(12), 3);
+    Bytes tail(100, 0x5c);
+    before.insert(before.end(), tail.begin(), tail.end());
+    qbtest::writeFile(before);
+    ASSERT_EQ(chmod("quoscore.dat", 0666), 0);
+    ASSERT_EQ(chmod(".", 0555), 0);
+    struct stat old;
+    ASSERT_EQ(stat("quoscore.dat", &old), 0);
+
+    EXPECT_EQ(checkAsOrdinaryUser([] { return true; }), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    Bytes after = qbtest::readFile();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(le32(after, 32), 200000) << "the tables were not stored";
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), after.begin() + 3004));
+    struct stat st;
+    ASSERT_EQ(stat("quoscore.dat", &st), 0);
+    EXPECT_EQ(st.st_ino, old.st_ino);
+    EXPECT_EQ(qbtest::namesIn("."), std::vector<std::string>{"quoscore.dat"});
+}
 
 TEST_F(ScoreFile, TheWordCarriesThroughAFreshFileOfTheSameRun)
 {

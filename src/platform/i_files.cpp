@@ -12,7 +12,7 @@ int open(const char *path, int flags, int mode)
 {
     // O_NONBLOCK only so that opening a FIFO cannot hang the game before it
     // is refused; regular files ignore it, and it is taken off again.
-    int fd = ::open(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
+    int fd = ::open(path, flags | O_NONBLOCK, mode);
     if (fd < 0)
         return -1;
     struct stat st{};

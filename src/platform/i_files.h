@@ -1,5 +1,5 @@
-// The game's own files, opened and loaded so that a damaged or planted file
-// is refused instead of taking the game down or being written through.
+// The game's own files, opened and loaded so that a damaged file, or what is
+// no file at all, is refused instead of taking the game down or hanging it.
 //
 // Game code lives in namespace qb; the functions declared here hide the
 // library's and the system's own of the same name inside it, so the game's
@@ -14,11 +14,12 @@
 
 namespace qb {
 
-// open(2) for a file of the game's own in the working directory: never
-// through a symbolic link, dangling or not, and only ever a regular file, so
-// O_CREAT makes a new regular file and nothing else. A link, a directory, a
-// FIFO or a device is refused with -1 (errno ELOOP, EISDIR or EINVAL), as a
-// file that cannot be opened. Everything else is as open(2) does it.
+// open(2) for a file of the game's own in the working directory, symbolic
+// links followed as open(2) follows them, but only ever a regular file: a
+// directory, a FIFO or a device, at the name or at the end of its link, is
+// refused with -1 (errno EISDIR or EINVAL), as a file that cannot be opened,
+// and a FIFO is refused without waiting for a writer or a reader.
+// Everything else is as open(2) does it.
 int open(const char *path, int flags, int mode = 0);
 
 // load_bitmap(), except that a BMP file is first walked as the library

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/i_files.h"
+#include "platform/i_replace.h"
 #include "state/state.h"
 
 namespace qb {
@@ -42,6 +43,23 @@ int32_t scoreCode(int32_t topScore)
     return word;
 }
 
+// The first 3,004 bytes of the file: the records and the word.
+struct fileImage {
+    data records[15];
+    int32_t word;
+};
+static_assert(sizeof(fileImage) == 3004, "the records and the word, back to back");
+
+static fileImage imageOfTables()
+{
+    fileImage image;
+    std::memcpy(image.records, list, sizeof list);
+    image.word = code;
+    return image;
+}
+
+void clearLeftovers() { clearLeftovers(scoreFileName); }
+
 void loadNew()
 {
     for (data &entry : list) {
@@ -51,10 +69,11 @@ void loadNew()
         entry.hScore = entry.sScore = entry.mScore = entry.bScore = entry.score30 = 0;
         entry.hDate = entry.sDate = entry.mDate = entry.bDate = entry.date30 = 0;
     }
-    handle = open(scoreFileName, O_WRONLY | O_CREAT | O_BINARY, 0644);
-    for (const data &entry : list)
-        (void)!write(handle, &entry, sizeof entry);
-    (void)!write(handle, &code, sizeof code);
+    // Open for writing only, making the file when there is none, and write
+    // the records and the word from its start; the descriptor stays open,
+    // after the word. A file made here appears whole or not at all.
+    fileImage image = imageOfTables();
+    handle = createWhole(scoreFileName, 0644, &image, sizeof image);
 }
 
 static void openOrStartAfresh()
@@ -79,10 +98,11 @@ void openScores()
 
 void closeScores()
 {
-    lseek(handle, 0, SEEK_SET);
-    for (const data &entry : list)
-        (void)!write(handle, &entry, sizeof entry);
-    (void)!write(handle, &code, sizeof code);
+    // Back to the start, the records and the word written, closed: as one
+    // write-back, so that whatever stops the game the file holds the old
+    // tables or the new.
+    fileImage image = imageOfTables();
+    writeWhole(handle, scoreFileName, &image, sizeof image);
     close(handle);
 }
 

@@ -55,7 +55,8 @@ extern int handle;     // descriptor of the open score file, -1 after a failed o
 extern const char scoreFileName[];  // "quoscore.dat"
 
 // Fresh tables into list, written to a new (or existing, untruncated) file
-// that is left open for writing in handle.
+// that is left open for writing in handle. The writes of this and of
+// closeScores() cannot be torn: the file holds the old tables or the new.
 void loadNew();
 
 // The update sequence around a qualification check: open (or start afresh)
@@ -65,6 +66,9 @@ void closeScores();
 
 // The viewing sequence: open (or start afresh), read the records, close.
 void readScores();
+
+// Removes what a write-back that a kill cut short left beside the file.
+void clearLeftovers();
 
 // The integrity word of a new all-time top score.
 int32_t scoreCode(int32_t topScore);

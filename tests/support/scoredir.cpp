@@ -1,6 +1,9 @@
 #include "scoredir.h"
 
+#include <dirent.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +61,19 @@ void setEntry(qb::data &r, int t, const char *name, int32_t score, int32_t date)
     std::strncpy(r.*c.name, name, 30);
     r.*c.score = score;
     r.*c.date = date;
+}
+
+std::vector<std::string> namesIn(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (struct dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void setPlayer(int who, const char *name, int32_t total, int32_t single, int32_t multiGroup,

@@ -41,6 +41,9 @@ qb::data blankRecord();
 // Sets the entry of table t (0 all-time .. 4 month) in a record.
 void setEntry(qb::data &r, int t, const char *name, int32_t score, int32_t date);
 
+// The names in a directory, sorted, "." and ".." left out.
+std::vector<std::string> namesIn(const std::string &dir);
+
 // The player's results of a game that just ended, the name already typed.
 void setPlayer(int who, const char *name, int32_t total, int32_t single, int32_t multiGroup,
                int32_t bonus);
