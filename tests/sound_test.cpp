@@ -122,10 +122,7 @@ class Sounding : public ::testing::Test {
     // The title with "Sound Active" in index 0 and "No Sound" nowhere.
     void expectSoundActive()
     {
-        ASSERT_TRUE(qbtest::waitForScreen(*game_, [](const Screen &s) {
-            return qbtest::showsTitle(s) && qbtest::countIndex(s, 150, 320, 290, 348, 0) > 20;
-        }, 20000)) << "\"Sound Active\" in index 0";
-        EXPECT_EQ(qbtest::countIndex(game_->screenIndices(), 150, 320, 290, 348, 5), 0) << "\"No Sound\"";
+        ASSERT_TRUE(qbtest::waitForScreen(*game_, qbtest::showsSoundActive, 20000)) << "\"Sound Active\" in index 0";
     }
     // The loudest swing of what is mixed during the next ms milliseconds.
     int loudestFor(const Recording &r, int ms)

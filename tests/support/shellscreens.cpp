@@ -60,6 +60,11 @@ bool showsTitle(const Screen &s)
     return true;
 }
 
+bool showsSoundActive(const Screen &s)
+{
+    return showsTitle(s) && countIndex(s, 150, 320, 290, 348, 0) > 20 && countIndex(s, 150, 320, 290, 348, 5) == 0;
+}
+
 bool showsMenu(const Screen &s, int switchFace)
 {
     // Inside each face, clear of the bevel and the label: (left + 4, top + 4).

@@ -31,6 +31,8 @@ bool pointerPlaced(Game &g);
 
 // The title picture in its place (a grid of its pixels).
 bool showsTitle(const Screen &s);
+// The title with "Sound Active" in index 0 and "No Sound" (index 5) nowhere.
+bool showsSoundActive(const Screen &s);
 // The main menu: every button's face, the sound switch's as given.
 bool showsMenu(const Screen &s, int switchFace = 198);
 

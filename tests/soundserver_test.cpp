@@ -1,0 +1,169 @@
+// The real game on a desktop's sound server: PipeWire with WirePlumber and
+// pipewire-pulse, a session of their own in a scratch directory, reached
+// the two ways a desktop's ALSA default device reaches it (PipeWire's own
+// ALSA plugin, and the pulse plugin through pipewire-pulse), each set by
+// the game's own ~/.asoundrc in a scratch home. What the session's null
+// sink plays is recorded from its monitor: the title's music, and the
+// sound of each move against the moment its key was pressed.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+#include "shellscreens.h"
+#include "soundserver.h"
+#include "xgame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+using qbtest::heardLevel;
+using qbtest::MonitorRecording;
+using qbtest::quietLevel;
+using qbtest::Screen;
+
+// The music never stays within a few steps of silence for a millisecond; a
+// gap the server fills is silence.
+const int gapLevel = 8;
+// A key's sound reaches the sink within this, in the median of 20 moves:
+// with the library's own ALSA buffer (five periods of 1024 frames) it took
+// 140 to 185 ms; with the game's shorter one 85 to 96 ms.
+const int boundMs = 130;
+
+struct Route {
+    const char *name;
+    const char *asoundrc;  // what the game's ~/.asoundrc says
+};
+void PrintTo(const Route &route, std::ostream *os) { *os << route.name; }
+const Route routes[] = {
+    {"PipeWireAlsaPlugin", "pcm.!default {\n    type pipewire\n}\n"},
+    {"PulsePlugin", "pcm.!default {\n    type pulse\n}\n"},
+};
+
+class OnTheSoundServer : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x_.ok());
+        dir_ = qbtest::gameDirWithout();
+        server_ = std::make_unique<qbtest::SoundServer>(qbtest::scratchDir("pipewire"));
+        ASSERT_TRUE(server_->ok()) << "the sound server did not come up:\n" << server_->log();
+        rec_ = std::make_unique<MonitorRecording>(*server_);
+        ASSERT_TRUE(qbtest::waitUntil([&] { return rec_->frames() > 0; }, 10000)) << "nothing recorded";
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && server_)
+            std::fprintf(stderr, "sound server log:\n%s\n", server_->log().c_str());
+    }
+    void start(const std::string &asoundrc, const std::string &allegrorc = "")
+    {
+        game_ = qbtest::gameOnSoundServer(dir_, x_.display(), *server_, asoundrc, allegrorc);
+        ASSERT_TRUE(qbtest::waitForScreen(*game_, qbtest::showsSoundActive, 20000)) << "\"Sound Active\" in index 0";
+    }
+    // The frames that reached the sink during the next ms milliseconds.
+    std::pair<long, long> recordFor(int ms)
+    {
+        auto from = Clock::now(), to = from + Ms(ms);
+        EXPECT_TRUE(rec_->waitFor(to, ms + 10000)) << "the recording stalled";
+        return {rec_->frameAt(from), rec_->frameAt(to)};
+    }
+
+    qbtest::XServer x_;
+    std::string dir_;
+    std::unique_ptr<qbtest::SoundServer> server_;
+    std::unique_ptr<MonitorRecording> rec_;
+    std::unique_ptr<qbtest::Game> game_;
+};
+
+class EachRoute : public OnTheSoundServer, public ::testing::WithParamInterface<Route> {};
+
+// "Sound Active"; ten seconds of the title's music without a gap; then in a
+// round, each of twenty taps of Left or Right moves the block and its sound
+// reaches the sink; the median time from press to sound is within the bound.
+TEST_P(EachRoute, MusicWithoutAGapAndAMovesSoundSoonAfterItsKey)
+{
+    ASSERT_NO_FATAL_FAILURE(start(GetParam().asoundrc));
+    auto music = recordFor(10000);
+    EXPECT_GT(rec_->loudest(music.first, music.second), heardLevel) << "no music during the title";
+    EXPECT_LE(rec_->longestQuiet(music.first, music.second, gapLevel), MonitorRecording::rate / 50)
+        << "a gap in the music (frames of silence at 48 kHz)";
+
+    ASSERT_EQ(qbtest::startRound(*game_, *rec_), "");
+    qbtest::XKeys keys(x_.display());
+    ASSERT_TRUE(keys.ok());
+    std::vector<double> delays;
+    ASSERT_EQ(qbtest::timeMoves(*rec_, keys, 20, delays), "");
+    std::sort(delays.begin(), delays.end());
+    double median = (delays[9] + delays[10]) / 2;
+    std::printf("%s: press to sound at the sink, ms: min %.1f median %.1f max %.1f\n", GetParam().name,
+                delays.front(), median, delays.back());
+    EXPECT_LE(median, boundMs) << "median press to sound, ms";
+
+    game_->keyDown("Escape");
+    bool menu = qbtest::waitForFadedIn(*game_, [](const Screen &s) { return qbtest::showsMenu(s); }, 8000);
+    game_->keyUp("Escape");
+    ASSERT_TRUE(menu);
+    game_->click(qbtest::exitX, qbtest::exitY);
+    EXPECT_EQ(game_->wait(5000).status, 97);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, EachRoute, ::testing::ValuesIn(routes),
+                         [](const ::testing::TestParamInfo<Route> &info) { return std::string(info.param.name); });
+
+// What routes the game to the sound server is its own ~/.asoundrc, not the
+// machine's ALSA configuration (which on a desktop may send every default
+// device to PipeWire as well): with the home's default device sent to a
+// file, the session running and reachable, the music is in the file and the
+// sink hears nothing.
+TEST_F(OnTheSoundServer, TheHomesAsoundrcIsWhatRoutesTheGame)
+{
+    std::string file = dir_ + "/default.raw";
+    ASSERT_NO_FATAL_FAILURE(
+        start("pcm.!default {\n    type file\n    slave.pcm \"null\"\n    format \"raw\"\n    file \"" + file + "\"\n}\n"));
+    struct stat st {};
+    ASSERT_TRUE(qbtest::waitUntil([&] { return stat(file.c_str(), &st) == 0 && st.st_size > 100000; }, 10000))
+        << "the music did not reach the file";
+    auto stretch = recordFor(1000);
+    EXPECT_LT(rec_->loudest(stretch.first, stretch.second), quietLevel) << "the sink heard the game";
+    game_->click(300, 300);
+    ASSERT_TRUE(qbtest::waitForFadedIn(*game_, [](const Screen &s) { return qbtest::showsMenu(s); }, 8000));
+    game_->click(qbtest::exitX, qbtest::exitY);
+    EXPECT_EQ(game_->wait(5000).status, 97);
+}
+
+// The game asks the library for a short ALSA buffer; the player's own
+// settings in Allegro's configuration file are kept. The server shows the
+// period the game's stream asked for as the latency of its node.
+TEST_F(OnTheSoundServer, ThePlayersOwnBufferSettingsAreKept)
+{
+    const char *const allegrorcs[] = {"", "[sound]\nalsa_fragsize = 1024\nalsa_numfrags = 5\n"};
+    const char *const latencies[] = {"512/44100", "1024/44100"};
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(allegrorcs[i]);
+        ASSERT_NO_FATAL_FAILURE(start(routes[0].asoundrc, allegrorcs[i]));
+        std::string latency;
+        EXPECT_TRUE(qbtest::waitUntil([&] {
+            latency = server_->nodeProperty("ALSA Playback", "node.latency");
+            return !latency.empty();
+        }, 10000, 100)) << "no stream of the game on the server";
+        EXPECT_EQ(latency, latencies[i]);
+        game_->click(300, 300);
+        ASSERT_TRUE(qbtest::waitForFadedIn(*game_, [](const Screen &s) { return qbtest::showsMenu(s); }, 8000));
+        game_->click(qbtest::exitX, qbtest::exitY);
+        EXPECT_EQ(game_->wait(5000).status, 97);
+        ASSERT_TRUE(qbtest::waitUntil([&] { return server_->nodeProperty("ALSA Playback", "node.name").empty(); },
+                                      10000, 100)) << "the game's stream stayed";
+    }
+}
+
+}  // namespace
