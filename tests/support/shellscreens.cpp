@@ -32,7 +32,13 @@ bool pointerPlaced(Game &g)
 
 bool waitForFadedIn(Game &g, const std::function<bool(const Screen &)> &test, int timeoutMs)
 {
-    return waitForScreen(g, test, timeoutMs) && waitUntil([&] { return pointerPlaced(g); }, 5000, 20);
+    if (!waitForScreen(g, test, timeoutMs))
+        return false;
+    // Where the X server does not show the game's placing of the pointer
+    // (seen with the game under a sound server's session), a second is
+    // left for the end of the fade instead.
+    waitUntil([&] { return pointerPlaced(g); }, 1000, 20);
+    return true;
 }
 
 double pauseCover(const Screen &s, int fromStrip, int toStrip)

@@ -22,7 +22,8 @@ bool waitForScreen(Game &g, const std::function<bool(const Screen &)> &test, int
 // come within reach of the test a little before the fade is over, and only
 // then does the screen put the pointer on its first choice, ready for a
 // click. So it waits, by the clock, until the pointer is at such a place and
-// not where the test last put it; for the screens that place it.
+// not where the test last put it (a second at most); for the screens that
+// place it.
 bool waitForFadedIn(Game &g, const std::function<bool(const Screen &)> &test, int timeoutMs);
 
 // Whether the game has just put the pointer where one of its screens puts
