@@ -212,18 +212,17 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
     game_->key("Left");
     EXPECT_TRUE(heardSince(rec, before)) << "no move sound";
 
-    // Brought down most of the way, the block (one colour) lands by itself
-    // and clears: the clear sound, in a quiet stretch, as the flash starts.
-    game_->keyDown("Down");
-    bool low = game_->waitForIndex(51 + 20 * 8, 51 + 20 * 14, qb::color[1], 5000);
-    game_->keyUp("Down");
-    ASSERT_TRUE(low) << "Down did not bring the block down";
+    // Left alone, the block (one colour) falls the rest of the way at the
+    // round's pace, lands and clears: the clear sound, after seconds of
+    // quiet, as the flash starts. It is not brought down with Down: on a
+    // busy machine the block could land, and its sound begin, before the
+    // test had taken the length the quiet stretch starts at.
     qbtest::sleepMs(300);
     // Lengths are taken before each look: the last look without the flash
     // began before the clear sound was played.
     before = rec.size();
     long lastMiss = before, flashed = 0;
-    for (auto end = Clock::now() + std::chrono::seconds(4); !flashed && Clock::now() < end;) {
+    for (auto end = Clock::now() + std::chrono::seconds(20); !flashed && Clock::now() < end;) {
         long now = rec.size();
         Screen s = game_->screenIndices();
         if (qbtest::sameColour(s.at(41 + 20 * 8, 51 + 20 * 19), 215))
