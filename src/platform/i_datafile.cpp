@@ -59,6 +59,14 @@ bool unpack(ByteReader &in, std::size_t wanted, bool toEnd, std::vector<unsigned
     auto done = [&] { return !toEnd && out.size() >= wanted; };
     if (done())
         return true;
+    // A byte out: into the window and the output; true once all is out.
+    auto emit = [&](unsigned char c) {
+        window[r] = c;
+        known[r] = true;
+        r = (r + 1) & (N - 1);
+        out.push_back(c);
+        return done();
+    };
     for (;;) {
         if (((flags >>= 1) & 256) == 0) {
             if (in.left() < 1)
@@ -68,12 +76,7 @@ bool unpack(ByteReader &in, std::size_t wanted, bool toEnd, std::vector<unsigned
         if (flags & 1) {
             if (in.left() < 1)
                 return toEnd;
-            unsigned char c = static_cast<unsigned char>(in.byte());
-            window[r] = c;
-            known[r] = true;
-            r = (r + 1) & (N - 1);
-            out.push_back(c);
-            if (done())
+            if (emit(static_cast<unsigned char>(in.byte())))
                 return true;
         } else {
             if (in.left() < 2)
@@ -85,12 +88,7 @@ bool unpack(ByteReader &in, std::size_t wanted, bool toEnd, std::vector<unsigned
                 int from = (i + k) & (N - 1);
                 if (!known[from])
                     return false;
-                unsigned char c = window[from];
-                window[r] = c;
-                known[r] = true;
-                r = (r + 1) & (N - 1);
-                out.push_back(c);
-                if (done())
+                if (emit(window[from]))
                     return true;
             }
         }
