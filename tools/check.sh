@@ -27,7 +27,12 @@ cmake --build build-san -j"$jobs"
 # full unwinder follows those allocations back into Allegro through the
 # modules it loads (and unloads again before the check).
 leaks="detect_leaks=1:fast_unwind_on_malloc=0"
-lsan="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
+# A copy anyone may read: some tests run the game as another user, and the
+# tree may stand in a directory only its owner can enter (mktemp -d).
+supp=$(mktemp "${TMPDIR:-/tmp}/quorbil-lsan.XXXXXX")
+trap 'rm -f "$supp"' EXIT
+cp tools/lsan.supp "$supp" && chmod 644 "$supp"
+lsan="suppressions=$supp:print_suppressions=0"
 ASAN_OPTIONS=$leaks:abort_on_error=1:verify_asan_link_order=0 LSAN_OPTIONS=$lsan \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-san --output-on-failure --no-tests=error -j"$jobs"
