@@ -8,6 +8,7 @@ Usage (from the project root, after
                                       [--memory-games 6] [--idle 6]
                                       [--floor-seconds 5] [--wait 8]
                                       [--presses 10] [--keep DIR]
+                                      [--game BINARY] [--screens N]
 
 Needs Xvfb, xdotool and ImageMagick's import (screenshots when a step
 fails).  It starts `Xvfb -displayfd` at 640x480x24, first runs the bare floor
@@ -30,8 +31,7 @@ Left, Right and Up held, and from each change of the library's input state
 to the game's answer.  Then through the menu (PLAY, then "1") it plays:
 
   * --fall-games games without touching a block: while the first block
-    falls, passes per second and CPU time (utime+stime of /proc/PID/stat)
-    over --idle seconds; over all their blocks, every interval between two
+    falls, passes per second and CPU time over --idle seconds; over all their blocks, every interval between two
     timed falls (from the placing to the first fall, then fall to fall);
   * --memory-games games with Down held, so the blocks land at once;
     a name is typed when a score asks for one.
@@ -41,6 +41,23 @@ the menu.  EXIT ends the program, which must leave with status 97.  The
 report goes to standard output (and with --keep into DIR, together with the
 event file and the floor's output).  Exit status 0 when every step of the
 run went through, whatever the figures; 1 when a step failed.
+
+A whole run takes 6 to 8 minutes, most of it the games, whose length is
+the game's own (a game with the blocks spread may clear a round and go on
+to the next); a line on the way, with the seconds since the start, names
+each phase and each game.  The game's CPU time is the process's own
+CPU-time clock, all its threads, to the nanosecond.
+
+--game measures another build of the game with this build's observer and
+floor (a binary copied aside, or built with other options).  --screens N
+measures only the waiting screens: N tours of the main menu, the help
+viewer, the high-score screen, the player selection, the round message, a
+block falling untouched (--idle seconds), the pause and the name prompt
+(when the game's score asks for a name; the round is ended with Down held),
+nothing pressed or held on the way.  Each window runs beside the floor
+asleep for the same seconds on a second Xvfb of its own, so that the game
+and its floor see the same machine; the summary gives each screen's points
+above the floor, mean and spread over the tours.
 """
 
 import argparse
@@ -81,9 +98,15 @@ class Failed(Exception):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLK_TCK  # utime, stime
+    """The processor time of all the threads of a process, to the
+    nanosecond: the process's own CPU-time clock (as clock_getcpuclockid
+    makes it), else utime+stime of /proc/PID/stat in clock ticks."""
+    try:
+        return time.clock_gettime(((~pid) << 3) | 2)  # CPUCLOCK_SCHED of the process
+    except OSError:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLK_TCK  # utime, stime
 
 
 def rss_kib(pid):
@@ -208,11 +231,14 @@ class Run:
         self.args = args
         self.work = work
         self.build = os.path.abspath(args.build)
-        self.binary = os.path.join(self.build, "quorbil")
+        self.binary = os.path.abspath(args.game) if args.game else os.path.join(self.build,
+                                                                               "quorbil")
         self.observer = os.path.join(self.build, "bench", "librealgame_observe.so")
         self.floor = os.path.join(self.build, "bench", "realgame_floor")
         self.xvfb = None
+        self.xvfb_floor = None  # --screens: the floor's own server, beside the game's
         self.game = None
+        self.started = time.monotonic()
         self.env = None
         self.rss = []           # (t, kib)
         self.rss_after_game = []
@@ -221,7 +247,7 @@ class Run:
         self.report = []
         self.shots = 0
         self.watch = os.path.join(work, "watch")
-        self.waiting = []       # (screen, share of a core, seconds)
+        self.waiting = []       # (screen, share of a core, seconds, passes, floor's share)
         self.name_wait = None
         self.presses = {}       # what -> (presses, seen)
         self.holds = {}         # key -> intervals between its actions, ns
@@ -231,6 +257,10 @@ class Run:
     def say(self, line=""):
         print(line, flush=True)
         self.report.append(line)
+
+    def phase(self, what):
+        """A line on the way, so that a run stopped from outside shows where."""
+        self.say(f"[{time.monotonic() - self.started:5.0f} s] {what}")
 
     def check_linking(self):
         for path in (self.binary, self.observer, self.floor):
@@ -249,8 +279,14 @@ class Run:
                  + ", ".join(need))
 
     def start_xvfb(self):
+        self.xvfb, self.env = self.new_xvfb()
+        if self.args.screens:
+            self.xvfb_floor, self.env_floor = self.new_xvfb()
+        time.sleep(0.2)
+
+    def new_xvfb(self):
         r, w = os.pipe()
-        self.xvfb = subprocess.Popen(
+        xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -264,8 +300,7 @@ class Run:
         os.close(r)
         if not number.strip():
             raise Failed("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
-        time.sleep(0.2)
+        return xvfb, dict(os.environ, DISPLAY=":" + number.decode().strip())
 
     def xdo(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env,
@@ -291,20 +326,37 @@ class Run:
     def tap(self, key, ms):
         self.xdo("keydown", key, "sleep", f"{ms / 1000:.3f}", "keyup", key)
 
-    def cpu_window(self, what):
-        """The game's share of one core over --wait seconds, left alone."""
+    def cpu_window(self, what, seconds=None):
+        """The game's share of one core over --wait seconds, left alone.
+        With --screens the floor sleeps on its own server at the same time,
+        so that both see the same machine."""
+        seconds = seconds or self.args.wait
+        floor = None
+        if self.args.screens:
+            floor = subprocess.Popen([self.floor, "asleep", f"{seconds:.3f}"],
+                                     env=self.env_floor, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+            time.sleep(0.3)  # its set-up, before its rest() begins
         self.tick()
         c0, t0 = cpu_seconds(self.game.pid), time.monotonic()
         passes = len(self.ev.passes)
-        end = t0 + self.args.wait
+        end = t0 + seconds
         while time.monotonic() < end:
             self.tick()
             time.sleep(0.05)
         c1, t1 = cpu_seconds(self.game.pid), time.monotonic()
         self.tick()
         share = (c1 - c0) / (t1 - t0)
-        self.waiting.append((what, share, t1 - t0, len(self.ev.passes) - passes))
-        self.say(f"   {what}: {100 * share:.2f}% of a core over {t1 - t0:.1f} s")
+        floor_share = None
+        if floor:
+            out, err = floor.communicate(timeout=seconds + 30)
+            if floor.returncode != 0:
+                raise Failed(f"the floor program failed asleep: {err.strip()[-200:]}")
+            floor_share = self.asleep_share(out)[0]
+        self.waiting.append((what, share, t1 - t0, len(self.ev.passes) - passes, floor_share))
+        self.say(f"   {what}: {100 * share:.2f}% of a core over {t1 - t0:.1f} s"
+                 + (f"; the floor beside it {100 * floor_share:.2f}%, "
+                    f"{100 * (share - floor_share):+.2f} points" if floor else ""))
         return share
 
     def watching(self, on):
@@ -338,6 +390,9 @@ class Run:
             if done():
                 return
             if self.game.poll() is not None:
+                self.tick()
+                if done():  # the end of the game, or what it did just before it
+                    return
                 raise Failed(f"the game ended (status {self.game.returncode}) "
                              f"while waiting for {what}")
             time.sleep(0.01)
@@ -380,12 +435,16 @@ class Run:
                              capture_output=True, text=True, timeout=seconds + 30)
         if out.returncode != 0:
             raise Failed(f"the floor program failed asleep: {out.stderr.strip()[-200:]}")
-        head, _, driver = out.stdout.strip().partition(" driver=")
-        asleep = dict(p.split("=") for p in head.split())
-        share = float(asleep["cpu_s"]) / float(asleep["asleep_seconds"])
+        share, asleep, driver = self.asleep_share(out.stdout)
         self.say(f"floor asleep in rest() ({asleep['asleep_seconds']} s, sound {asleep['sound']}, "
                  f"driver '{driver}'): {100 * share:.2f}% of a core")
         return share
+
+    @staticmethod
+    def asleep_share(stdout):
+        head, _, driver = stdout.strip().partition(" driver=")
+        asleep = dict(p.split("=") for p in head.split())
+        return float(asleep["cpu_s"]) / float(asleep["asleep_seconds"]), asleep, driver
 
     # --- the game -------------------------------------------------------
     def start_game(self):
@@ -423,6 +482,12 @@ class Run:
         blocks = self.ev.blocks
         self.until(lambda: self.press("Return"), lambda: self.ev.blocks > blocks,
                    "first block of the round")
+
+    def type_name(self):
+        for ch in "meter":
+            self.press(ch, 0.06)
+            time.sleep(0.03)
+        self.press("Return")
 
     def steer(self, offset):
         """Moves the new block sideways by offset columns, then holds Down."""
@@ -467,10 +532,7 @@ class Run:
                 time.sleep(0.3)
                 if self.name_wait is None:
                     self.name_wait = self.cpu_window("name prompt (readkey)")
-                for ch in "meter":
-                    self.press(ch, 0.06)
-                    time.sleep(0.03)
-                self.press("Return")
+                self.type_name()
             if ROUND in new:
                 self.start_round()
                 seen = self.ev.seq
@@ -580,13 +642,13 @@ class Run:
             self.latency.setdefault(what, []).append(
                 max(0, d) if d is not None and d < 100_000_000 else None)
 
-    def tour(self):
-        """Every waiting screen left alone; the presses and held keys."""
-        self.say("waiting screens, the game left alone:")
+    def screens_to_round(self, on_menu=None):
+        """From the menu, each waiting screen left alone on the way to the
+        first block of a round: the menu (then on_menu), the help viewer,
+        the high-score screen, the player selection, the round message."""
         self.cpu_window("main menu")
-        self.watching(True)
-        self.short_presses()
-        self.watching(False)
+        if on_menu:
+            on_menu()
         self.click_until_text(HELP, "General", "help viewer")
         self.cpu_window("help viewer")
         self.click_until_text(HELP_OK, MENU, "menu after help")
@@ -605,6 +667,26 @@ class Run:
         self.cpu_window("round message")
         self.start_round()
 
+    def pause_window(self):
+        """The pause on the falling block, left alone; then play on."""
+        self.press("Return")
+        time.sleep(1.5)  # the ten strips
+        self.cpu_window("pause")
+        if self.waiting[-1][3]:
+            raise Failed("the drop loop ran in the pause")
+        self.press("Return")
+        time.sleep(1.5)
+
+    def presses_in_menu(self):
+        self.watching(True)
+        self.short_presses()
+        self.watching(False)
+
+    def tour(self):
+        """Every waiting screen left alone; the presses and held keys."""
+        self.say("waiting screens, the game left alone:")
+        self.screens_to_round(self.presses_in_menu)
+
         self.watching(True)
         self.key_taps()
         blocks = self.ev.blocks
@@ -619,18 +701,49 @@ class Run:
         blocks = self.ev.blocks
         self.wait_for(lambda: self.ev.blocks > blocks and self.ev.block["row"] >= 1, 15,
                       "a timed fall of the next block")
-        self.press("Return")
-        time.sleep(1.5)  # the ten strips
-        self.cpu_window("pause")
-        if self.waiting[-1][3]:
-            raise Failed("the drop loop ran in the pause")
-        self.press("Return")
-        time.sleep(1.5)
+        self.pause_window()
         seq = self.ev.seq
         self.until(lambda: self.press("Escape"), lambda: self.ev.text_since(seq, MENU),
                    "menu after Esc")
         time.sleep(1.0)
         self.latencies()
+
+    def tour_screens(self):
+        """--screens: one tour of the waiting screens, nothing pressed or
+        held on the way, a block falling untouched among them; the round is
+        ended with Down held, for the name prompt."""
+        self.screens_to_round()
+        self.wait_for(lambda: self.ev.block and self.ev.block["row"] >= 1, 5,
+                      "first timed fall")
+        blocks = self.ev.blocks
+        self.cpu_window("block falling untouched", self.args.idle)
+        if self.ev.blocks != blocks:
+            raise Failed("the first block landed inside its window: shorten --idle")
+        self.pause_window()
+        # Down held to the end of the game (through any round it clears).
+        seq = self.ev.seq
+        self.xdo("keydown", "Down")
+        while True:
+            self.wait_for(lambda: any(self.ev.text_since(seq, x) for x in (LOST, ROUND)),
+                          120, "the end of the game with Down held")
+            if self.ev.text_since(seq, LOST):
+                break
+            self.xdo("keyup", "Down")
+            seq = self.ev.seq
+            self.start_round()
+            self.xdo("keydown", "Down")
+        self.xdo("keyup", "Down")
+        self.wait_for(lambda: any(self.ev.text_since(seq, x) for x in (NAME, MENU)), 20,
+                      "the name prompt or the menu")
+        if self.ev.text_since(seq, NAME):
+            time.sleep(0.3)
+            self.cpu_window("name prompt (readkey)")
+            seq = self.ev.seq
+            self.type_name()
+            self.wait_for(lambda: self.ev.text_since(seq, MENU), 20, "menu after the name")
+        else:
+            self.wait_for(lambda: self.ev.text_since(seq, MENU), 20, "menu after the game")
+        time.sleep(1.0)
 
     def leave(self):
         time.sleep(0.5)
@@ -641,6 +754,9 @@ class Run:
     def run(self):
         self.check_linking()
         self.start_xvfb()
+        if self.args.screens:
+            return self.run_screens()
+        self.phase("the floor")
         floor = self.run_floor()
         floor_rest = self.run_floor(50)
         self.floor_idle = self.run_floor(500, 2 * self.args.floor_seconds)
@@ -650,18 +766,58 @@ class Run:
         time.sleep(1.0)
         self.tick()
         rss_menu = rss_kib(self.game.pid)
+        self.phase("the tour of the waiting screens")
         self.tour()
 
         self.ev.measuring_falls = True
         names = 0
+        games = self.args.fall_games + self.args.memory_games
         for g in range(self.args.fall_games):
+            self.phase(f"game {g + 1} of {games}: untouched")
             names += self.play_game("untouched", self.idle_window if g == 0 else None)
         self.ev.measuring_falls = False
         for g in range(self.args.memory_games):
-            names += self.play_game("spread" if g % 2 == 0 else "down")
+            mode = "spread" if g % 2 == 0 else "down"
+            self.phase(f"game {self.args.fall_games + g + 1} of {games}: {mode}")
+            names += self.play_game(mode)
+        self.phase("EXIT")
         status = self.leave()
         self.ev.pump()
         self.figures(floor, floor_rest, rss_menu, names, status)
+        return status == 97
+
+    def run_screens(self):
+        """--screens N: N tours of the waiting screens, each window beside a
+        floor asleep over the same seconds; then EXIT."""
+        self.start_game()
+        self.wait_for(lambda: self.ev.text_since(0, MENU), 20, "main menu")
+        time.sleep(1.0)
+        for k in range(self.args.screens):
+            self.phase(f"tour {k + 1} of {self.args.screens}")
+            self.tour_screens()
+        self.tick()
+        rss = rss_kib(self.game.pid)
+        status = self.leave()
+        self.say(f"VmRSS in the menu after the tours: {rss} KiB")
+        self.say()
+        self.say(f"waiting screens, {self.args.screens} tours, {self.args.wait:g} s a window "
+                 f"({self.args.idle:g} s for the falling block), each beside the floor "
+                 "asleep over the same seconds on a server of its own; percent of a core:")
+        self.say(f"   {'screen':26s} {'game, mean':>10s} {'floor, mean':>11s} "
+                 f"{'points above the floor: mean':>28s} {'sd':>5s} {'min':>6s} {'max':>6s}")
+        order = []
+        for what, *_ in self.waiting:
+            if what not in order:
+                order.append(what)
+        for what in order:
+            rows = [(g, f) for w, g, _, _, f in self.waiting if w == what]
+            diff = [100 * (g - f) for g, f in rows]
+            sd = statistics.stdev(diff) if len(diff) > 1 else 0.0
+            self.say(f"   {what:26s} {100 * statistics.mean(g for g, _ in rows):10.2f} "
+                     f"{100 * statistics.mean(f for _, f in rows):11.2f} "
+                     f"{statistics.mean(diff):+28.2f} {sd:5.2f} {min(diff):+6.2f} "
+                     f"{max(diff):+6.2f}")
+        self.say(f"program ended with status {status}")
         return status == 97
 
     # --- figures --------------------------------------------------------
@@ -761,8 +917,8 @@ class Run:
         self.say(f"5. waiting screens, {self.args.wait:.0f} s each, against the floor asleep in "
                  f"rest() ({100 * self.asleep:.2f}% of a core):")
         idle_share = cpu / wall
-        for what, share, secs, _ in self.waiting + [("block falling untouched", idle_share,
-                                                     wall, 0)]:
+        for what, share, secs, *_ in self.waiting + [("block falling untouched", idle_share,
+                                                      wall, 0)]:
             self.say(f"   {what:28s} {100 * share:6.2f}% of a core, "
                      f"{100 * (share - self.asleep):+6.2f} points from the floor")
 
@@ -804,6 +960,11 @@ def main():
     ap.add_argument("--presses", type=int, default=10,
                     help="30 ms presses of the mouse and of the keys (even)")
     ap.add_argument("--keep", help="directory for the report, events and screenshots")
+    ap.add_argument("--game", help="the game binary to measure (default: BUILD/quorbil); "
+                    "the observer and the floor still come from --build")
+    ap.add_argument("--screens", type=int, default=0, metavar="N",
+                    help="only the waiting screens and the untouched fall, N tours, each "
+                         "window beside the floor asleep at the same time")
     args = ap.parse_args()
     if args.fall_games < 1:
         ap.error("--fall-games must be at least 1")
