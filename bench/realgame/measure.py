@@ -19,9 +19,9 @@ then asleep, Allegro set up as the game sets it up and one rest() of
 --wait seconds), then starts the game in a scratch copy of data/ with
 build/bench/librealgame_observe.so preloaded.  The observer notes every
 drop-loop pass, the falling block's top row as copied to the screen, the
-game's own tick count, the centred texts and the waits for a key (see
-observe.c); the game itself runs unchanged.  First a tour of the screens
-that wait for the player, each left alone for --wait seconds while the
+game's own tick count, the centred texts and the keys taken from the
+buffer (see observe.c); the game itself runs unchanged.  First a tour of
+the screens that wait for the player, each left alone for --wait seconds while the
 game's CPU time is read: the main menu, the help viewer, the high-score
 screen, the player selection, the round message and the pause (the name
 prompt is read the first time a game asks for a name).  On the way, with
@@ -127,7 +127,6 @@ class Events:
         self.rest = ""
         self.seq = 0            # events seen
         self.texts = []         # (seq, t, text)
-        self.keywaits = []      # seq of readkey calls
         self.loaded = False
         self.driver = None
         self.pending = None     # the last P line, a pass only if no wait follows
@@ -174,8 +173,6 @@ class Events:
             if m:
                 num_round = (int(m.group(1)) - 1) * 4 + int(m.group(2))
                 self.expected_ticks = 50 - num_round + 1  # gameTime + 1
-        elif kind == "K":
-            self.keywaits.append(self.seq)
         elif kind == "W":
             self.waits += 1
         elif kind == "M":
@@ -519,7 +516,6 @@ class Run:
         while True:
             self.wait_for(lambda: self.ev.seq > seen, 120, "any sign of the game")
             new = [x for s, _, x in self.ev.texts if s > seen]
-            waits = [s for s in self.ev.keywaits if s > seen]
             seen = self.ev.seq
             if LOST in new or ROUND in new or MENU in new:
                 if hold_down:
@@ -527,7 +523,11 @@ class Run:
             elif mode == "spread" and self.ev.blocks > blocks:
                 blocks = self.ev.blocks
                 self.steer(offsets[blocks % len(offsets)])
-            if not named and (NAME in new or waits):
+            # The prompt by its text: a readkey() alone may be the game
+            # emptying its key buffer (keys a held Down left there) as a
+            # round message comes up, and a name typed there starts the
+            # round and pauses it.
+            if not named and NAME in new:
                 named = True
                 time.sleep(0.3)
                 if self.name_wait is None:

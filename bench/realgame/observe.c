@@ -24,7 +24,10 @@
  *                                       last poll: a wait for input begins
  *                                       (one line for all its polls)
  *   T <t> <text>                        textout_centre_ex
- *   K <t>                               readkey (the program waits for a key)
+ *   K <t>                               readkey: a key taken from the buffer
+ *                                       (at the name prompt, or the game
+ *                                       emptying its buffer, as before a
+ *                                       round message)
  *
  * P lines end with <texts>: the centred texts drawn since that last copy.
  * A drop-loop pass draws none after its copy; the round message draws its
