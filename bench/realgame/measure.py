@@ -982,9 +982,10 @@ def main():
         if run.game and run.game.poll() is None:
             run.game.kill()
             run.game.wait()
-        if run.xvfb:
-            run.xvfb.terminate()
-            run.xvfb.wait()
+        for xvfb in (run.xvfb, run.xvfb_floor):
+            if xvfb:
+                xvfb.terminate()
+                xvfb.wait()
         if args.keep:
             for name in ("events.txt", "game.out"):
                 if os.path.exists(os.path.join(work, name)):
