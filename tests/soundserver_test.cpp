@@ -141,13 +141,13 @@ TEST_F(OnTheSoundServer, TheHomesAsoundrcIsWhatRoutesTheGame)
     EXPECT_EQ(game_->wait(5000).status, 97);
 }
 
-// The game asks the library for a short ALSA buffer; the player's own
-// settings in Allegro's configuration file are kept. The server shows the
-// period the game's stream asked for as the latency of its node.
+// The game's ALSA output asks for short periods; the player's own settings
+// in Allegro's configuration file are kept. The server shows the period the
+// game's stream asked for as the latency of its node.
 TEST_F(OnTheSoundServer, ThePlayersOwnBufferSettingsAreKept)
 {
     const char *const allegrorcs[] = {"", "[sound]\nalsa_fragsize = 1024\nalsa_numfrags = 5\n"};
-    const char *const latencies[] = {"512/44100", "1024/44100"};
+    const char *const latencies[] = {"256/44100", "1024/44100"};
     for (int i = 0; i < 2; i++) {
         SCOPED_TRACE(allegrorcs[i]);
         ASSERT_NO_FATAL_FAILURE(start(routes[0].asoundrc, allegrorcs[i]));
