@@ -218,21 +218,37 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
     // busy machine the block could land, and its sound begin, before the
     // test had taken the length the quiet stretch starts at.
     qbtest::sleepMs(300);
-    // Lengths are taken before each look: the last look without the flash
-    // began before the clear sound was played.
+    // Lengths are taken before each look. The game plays the clear sound,
+    // then fills the cells; the colour looked at shows from the fill's
+    // second step, 40 ms on, and reaches the X server a little later: a
+    // look that found no flash began no more than that after the sound was
+    // played, and the sound is mixed into the file at once. So the quiet
+    // stretch ends at the length taken at a look that began well before
+    // the last look without the flash.
+    const auto margin = std::chrono::milliseconds(200);
+    struct Look {
+        Clock::time_point at;
+        long length;
+    };
+    std::vector<Look> misses;
     before = rec.size();
-    long lastMiss = before, flashed = 0;
+    long flashed = 0;
     for (auto end = Clock::now() + std::chrono::seconds(20); !flashed && Clock::now() < end;) {
-        long now = rec.size();
+        Look look{Clock::now(), rec.size()};
         Screen s = game_->screenIndices();
         if (qbtest::sameColour(s.at(41 + 20 * 8, 51 + 20 * 19), 215))
-            flashed = now;
+            flashed = look.length;
         else
-            lastMiss = now;
+            misses.push_back(look);
     }
     ASSERT_TRUE(flashed) << "no flash of the cleared block";
-    EXPECT_LT(rec.loudest(before, lastMiss), quiet) << "sound while the block fell by itself";
-    EXPECT_TRUE(heardSince(rec, lastMiss)) << "no clear sound";
+    long quietTo = before;
+    for (const Look &look : misses)
+        if (look.at + margin <= misses.back().at)
+            quietTo = look.length;
+    EXPECT_LT(rec.loudest(before, quietTo), quiet) << "sound while the block fell by itself";
+    EXPECT_GT(quietTo, before) << "no look at the falling block long enough before the clear";
+    EXPECT_TRUE(heardSince(rec, quietTo)) << "no clear sound";
 
     // Esc: the menu comes back silent; EXIT.
     game_->keyDown("Escape");

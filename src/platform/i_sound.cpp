@@ -196,10 +196,12 @@ void *feed(void *)
     return nullptr;
 }
 
+// Unsigned samples where the device takes them, as the library's driver
+// picks (a recording in a file holds the same bytes as before), else signed.
 bool pickFormat(snd_pcm_hw_params_t *hw, snd_pcm_format_t *format)
 {
     const snd_pcm_format_t eight[] = {SND_PCM_FORMAT_U8, SND_PCM_FORMAT_S8};
-    const snd_pcm_format_t sixteen[] = {SND_PCM_FORMAT_S16, SND_PCM_FORMAT_U16};
+    const snd_pcm_format_t sixteen[] = {SND_PCM_FORMAT_U16, SND_PCM_FORMAT_S16};
     const snd_pcm_format_t *choice = out.bits == 8 ? eight : sixteen;
     for (int i = 0; i < 2; i++)
         if (snd_pcm_hw_params_test_format(out.pcm, hw, choice[i]) == 0) {
