@@ -98,12 +98,14 @@ int detect(int input)
     return TRUE;
 }
 
-// Waits for the stop event at most `ms` milliseconds: true when it came.
-bool stopWithin(int ms)
+// Waits for the stop event at most `us` microseconds: true when it came.
+bool stopWithinUs(long us)
 {
     pollfd stop{out.stopEvent, POLLIN, 0};
-    return poll(&stop, 1, ms) > 0 || out.stopping.load();
+    timespec wait{us / 1000000, us % 1000000 * 1000};
+    return ppoll(&stop, 1, &wait, nullptr) > 0 || out.stopping.load();
 }
+bool stopWithin(int ms) { return stopWithinUs(ms * 1000L); }
 
 // After an underrun (or a suspend) the device is made ready again; the
 // next writes fill it and start it.
@@ -177,13 +179,23 @@ void *feed(void *)
             snd_pcm_start(out.pcm);
         since = Clock::now();
         fedSince = 0;
-        if (poll(out.fds.data(), out.fds.size(), timeoutMs) < 0 && errno != EINTR)
+        int ready = poll(out.fds.data(), out.fds.size(), timeoutMs);
+        if (ready < 0 && errno != EINTR)
             stopWithin(10);
+        if (ready <= 0)
+            continue;
         if (out.fds.back().revents)
             break;
         unsigned short revents = 0;
         snd_pcm_poll_descriptors_revents(out.pcm, out.fds.data(), static_cast<unsigned>(pcmFds), &revents);
-        if (revents & POLLERR) {
+        if (!(revents & (POLLOUT | POLLERR))) {
+            // Woken with no room: PipeWire's plugin leaves its descriptor
+            // ready from the time it had room until the server's next
+            // cycle, however much was written since. Polling again at once
+            // would spin; a quarter of a period on the clock instead.
+            if (stopWithinUs(static_cast<long>(out.period * 250000 / out.rate) + 1))
+                break;
+        } else if (revents & POLLERR) {
             snd_pcm_state_t state = snd_pcm_state(out.pcm);
             if (state == SND_PCM_STATE_XRUN)
                 recover(-EPIPE);

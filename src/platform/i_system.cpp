@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <string>
 
 namespace qb {
 
@@ -79,6 +78,7 @@ int _go32_dpmi_lock_code(void *, unsigned long) { return 0; }
 
 int install_sound(int digi, int midi, const char *cfg_path)
 {
+    // The game's own ALSA output goes first (src/platform/i_sound.h).
     registerAlsaDriver();
     // Probing for a sound device makes the sound libraries complain on
     // standard error about every device that is not there; the title
