@@ -218,6 +218,33 @@ Bytes packedObject(const char *type, const Bytes &body)
     return b;
 }
 
+// Packed on its own with the stream's last three bytes a copy of the three
+// before them, which must be the same.
+Bytes packedEndingInCopy(const char *type, const Bytes &body)
+{
+    const int n = static_cast<int>(body.size()) - 3;
+    Bytes stream;
+    for (int k = 0; k <= n; k += 8) {
+        std::size_t flagAt = stream.size();
+        stream.push_back(0);
+        for (int item = k; item < std::min(k + 8, n + 1); item++) {
+            if (item < n) {
+                stream[flagAt] |= static_cast<unsigned char>(1 << (item - k));
+                stream.push_back(body[static_cast<std::size_t>(item)]);
+            } else {
+                int from = (4096 - 18 + n - 3) & 4095;  // where the three before went in the window
+                stream.push_back(static_cast<unsigned char>(from & 0xff));
+                stream.push_back(static_cast<unsigned char>((from >> 8) << 4));  // three bytes
+            }
+        }
+    }
+    Bytes b(type, type + 4);
+    appendBig(b, static_cast<uint32_t>(stream.size()));
+    appendBig(b, static_cast<uint32_t>(-static_cast<int32_t>(body.size())));
+    b.insert(b.end(), stream.begin(), stream.end());
+    return b;
+}
+
 // The game's datafile with more objects after its three fonts.
 Bytes withObjects(const std::vector<Bytes> &objects)
 {
@@ -333,6 +360,19 @@ Bytes withFirstFont(const Bytes &body)
     return out;
 }
 
+// The game's datafile with a property of the given name and a block of
+// plain data after its fonts.
+Bytes withPropertyAndData(uint32_t name)
+{
+    Bytes b = withObjects({object("DATA", Bytes(5, 1))});
+    Bytes prop{'p', 'r', 'o', 'p'};
+    appendBig(prop, name);
+    appendBig(prop, 3);
+    prop.insert(prop.end(), {'a', 'b', 'c'});
+    b.insert(b.end() - 17, prop.begin(), prop.end());
+    return b;
+}
+
 struct Extra {
     const char *what;
     Bytes file;
@@ -349,6 +389,7 @@ std::vector<Extra> acceptedFiles()
         {"a 16-bit stereo sample, a 32-bit bitmap with alpha, a MIDI tune",
          withObjects({object("SAMP", sample(-16, 50, 200)), object("BMP ", bitmap(-32, 4, 3, 48)),
                       object("MIDI", midi(10, 10))})},
+        {"a property on a later object", withPropertyAndData(0x4e414d45u)},  // "NAME"
         {"a fourth font, a palette, plain data and a property",
          withObjects({object("FONT", font), object("PAL ", Bytes(768, 3)), object("DATA", Bytes(5, 1))})},
         {"run-length and compiled sprites",
@@ -366,6 +407,12 @@ std::vector<Extra> acceptedFiles()
                                                    packedObject("SAMP", sample(8, 30, 30))})},
         {"the first font in the older fixed layout", withFirstFont(fixedFont(9))},
         {"the first font in the older proportional layout", withFirstFont(proportionalFont(100))},
+        {"a later font in the older proportional layout packed on its own, its stream ending in a literal",
+         withObjects({packedObject("FONT", proportionalFont(100)), object("DATA", Bytes(40, 0xee))})},
+        {"the same with all 224 glyphs, its stream ending in a copy",
+         withObjects({packedEndingInCopy("FONT", proportionalFont(224)), object("DATA", Bytes(40, 0xee))})},
+        {"a bitmap packed on its own, its stream ending in a copy",
+         withObjects({packedEndingInCopy("BMP ", bitmap(8, 20, 10, 200)), object("DATA", Bytes(40, 0xee))})},
     };
 }
 
@@ -418,6 +465,13 @@ std::vector<Extra> refusedFiles()
                                                                b.resize(b.size() - 2);
                                                                return b;
                                                            }())})},
+        {"an object of the type that ends the library's table of loaders",
+         withObjects({object("\xff\xff\xff\xff", Bytes(4, 0))})},
+        {"the same inside a nested datafile",
+         withObjects({object("FILE", nested(1, {object("\xff\xff\xff\xff", Bytes(4, 0))}))})},
+        {"a property named by the mark that ends a list of properties", withPropertyAndData(0xffffffffu)},
+        {"a later font in the older proportional layout packed on its own, its stream ending in a copy",
+         withObjects({packedEndingInCopy("FONT", proportionalFont(100)), object("DATA", Bytes(40, 0xee))})},
         {"a packed object cut short", [] {
              Bytes b = withObjects({packedObject("SAMP", sample(8, 300, 300))});
              b.resize(b.size() - 10);

@@ -30,6 +30,10 @@ const int32_t bitmapType = id('B', 'M', 'P', ' ');
 const int32_t rleSpriteType = id('R', 'L', 'E', ' ');
 const int32_t compiledType = id('C', 'M', 'P', ' ');
 const int32_t modeXCompiledType = id('X', 'C', 'M', 'P');
+// The mark that ends the library's table of loaders, a loaded datafile and
+// a list of properties: as an object's type the library finds it in its free
+// slots, whose loader is no function at all.
+const int32_t endType = -1;
 
 // Far beyond any datafile of fonts; a stream that unpacks to more is refused.
 const std::size_t unpackLimit = 64u << 20;
@@ -46,8 +50,11 @@ const int oldFontGlyphs = 224;
 // bytes uninitialised at the start, so a stream that copies from them
 // before writing them does not add up. With a wanted size the library stops
 // the moment it has that many bytes, and a stream that ends first is cut;
-// without one it unpacks to the end of its input.
-bool unpack(ByteReader &in, std::size_t wanted, bool toEnd, std::vector<unsigned char> &out)
+// without one it unpacks to the end of its input. Where the last byte
+// wanted comes from a copy, the library's reader does not yet count the
+// stream as ended (endsInCopy).
+bool unpack(ByteReader &in, std::size_t wanted, bool toEnd, std::vector<unsigned char> &out,
+            bool *endsInCopy = nullptr)
 {
     const int N = 4096, F = 18, threshold = 2;
     std::vector<unsigned char> window(N, 0);
@@ -88,8 +95,11 @@ bool unpack(ByteReader &in, std::size_t wanted, bool toEnd, std::vector<unsigned
                 int from = (i + k) & (N - 1);
                 if (!known[from])
                     return false;
-                if (emit(window[from]))
+                if (emit(window[from])) {
+                    if (endsInCopy)
+                        *endsInCopy = true;
                     return true;
+                }
             }
         }
         if (out.size() > unpackLimit)
@@ -130,7 +140,11 @@ bool pixelsFit(ByteReader &in, uint64_t w, uint64_t h, const Depth &d)
 // colour ones 8-bit or in a depth the library turns into 8 bits. A font the
 // game draws has no one-bit glyph of no width: the library draws such a
 // glyph pixel by pixel until it has drawn its width, and runs off the screen.
-bool fontReadable(ByteReader &in, bool drawn)
+// The proportional layout is read until the object's reader says it has
+// ended; in an object packed on its own whose stream ends inside a copy
+// (readsOn) it has not, and the library reads glyphs on from what follows
+// the object, unless all 224 are in it.
+bool fontReadable(ByteReader &in, bool drawn, bool readsOn)
 {
     int16_t height = static_cast<int16_t>(in.mw());
     if (!in.ok())
@@ -138,12 +152,13 @@ bool fontReadable(ByteReader &in, bool drawn)
     if (height > 0)
         return in.skip(static_cast<uint64_t>(oldFontGlyphs) * static_cast<uint64_t>(height));
     if (height < 0) {
-        for (int n = 0; n < oldFontGlyphs && in.left() > 0; n++) {
+        int n = 0;
+        for (; n < oldFontGlyphs && in.left() > 0; n++) {
             uint64_t w = static_cast<uint64_t>(in.mw()), h = static_cast<uint64_t>(in.mw());
             if (!in.skip(w * h))
                 return false;
         }
-        return true;
+        return n == oldFontGlyphs || !readsOn;
     }
     int ranges = in.mw();
     if (!in.ok() || ranges < 1)
@@ -266,10 +281,10 @@ bool rleSpriteReadable(ByteReader &in)
 bool objectsAddUp(ByteReader &in, int depth);
 
 // One object's data as its type's loader reads it.
-bool objectReadable(int32_t type, ByteReader &body, bool drawnFont, int depth)
+bool objectReadable(int32_t type, ByteReader &body, bool drawnFont, bool readsOn, int depth)
 {
     if (type == fontType)
-        return fontReadable(body, drawnFont);
+        return fontReadable(body, drawnFont, readsOn);
     if (type == fileType)
         return depth < nestingLimit && objectsAddUp(body, depth + 1);
     if (type == sampleType)
@@ -301,14 +316,16 @@ bool objectsAddUp(ByteReader &in, int depth)
         if (!in.ok())
             return false;
         if (type == propertyType) {
-            in.ml();  // the property's name
+            // A property named by the end mark ends the list it joins, and
+            // the library loses what it holds.
+            int32_t name = in.ml();
             int32_t size = in.ml();
-            if (size < 0 || !in.skip(static_cast<uint64_t>(size)))
+            if (name == endType || size < 0 || !in.skip(static_cast<uint64_t>(size)))
                 return false;
             continue;
         }
         bool font = depth == 0 && object < 3;
-        if (font && type != fontType)
+        if (type == endType || (font && type != fontType))
             return false;
         in.ml();
         int32_t size = in.ml();
@@ -316,18 +333,19 @@ bool objectsAddUp(ByteReader &in, int depth)
             return false;
         std::vector<unsigned char> plain;
         const unsigned char *at;
+        bool readsOn = false;
         if (size >= 0) {
             at = in.skip(static_cast<uint64_t>(size));
             if (!at)
                 return false;
         } else {
-            if (!unpack(in, static_cast<std::size_t>(-static_cast<int64_t>(size)), false, plain))
+            if (!unpack(in, static_cast<std::size_t>(-static_cast<int64_t>(size)), false, plain, &readsOn))
                 return false;
             at = plain.data();
             size = static_cast<int32_t>(plain.size());
         }
         ByteReader body(at, static_cast<std::size_t>(size));
-        if (!objectReadable(type, body, font, depth))
+        if (!objectReadable(type, body, font, readsOn, depth))
             return false;
         object++;
     }
