@@ -37,7 +37,7 @@ const int gapLevel = 8;
 // A key's sound reaches the sink within this, in the median of 20 moves.
 // With the library's own ALSA driver and buffer (five periods of 1024
 // frames) it took 140 to 185 ms, with four periods of 512 frames 85 to
-// 96 ms; with the game's own output 47 to 54 ms, on 15 processors and
+// 96 ms; with the game's own output 48 to 54 ms, on 15 processors and
 // pinned to two, idle and with a spinning loop on every processor, each
 // route. The median of 20 holds a few late presses.
 const int boundMs = 60;
