@@ -260,6 +260,33 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
     EXPECT_EQ(game_->wait(5000).status, 97);
 }
 
+// ALSA's null device takes whatever comes, at once. The game's output is
+// fed at the pace of the clock all the same (a thread that fed it as fast
+// as it mixes would fill the disk and take a processor): the recording
+// never holds more than the time since the game was started, 44.1 kHz
+// 16-bit stereo, and a tenth of a second more.
+TEST_F(Sounding, ADeviceThatAlwaysHasRoomIsFedAtTheClocksPace)
+{
+    Recording rec(dir_ + "/default.raw");
+    auto started = Clock::now();
+    start(false);
+    ASSERT_NO_FATAL_FAILURE(expectSoundActive());
+    auto most = [&] {
+        double seconds = std::chrono::duration<double>(Clock::now() - started).count() + 0.1;
+        return static_cast<long>(seconds * 44100) * 4;
+    };
+    for (int i = 0; i < 3; i++) {
+        long size = rec.size();
+        EXPECT_LE(size, most()) << "bytes in the recording";
+        qbtest::sleepMs(500);
+    }
+    EXPECT_TRUE(heardSince(rec, rec.size())) << "the music stopped";
+    game_->click(300, 300);
+    ASSERT_TRUE(menuShown());
+    game_->click(qbtest::exitX, qbtest::exitY);
+    EXPECT_EQ(game_->wait(5000).status, 97);
+}
+
 // Allegro's configuration file in the player's home names another ALSA
 // device; the game plays there and not on the default one.
 TEST_F(Sounding, AllegrosConfigurationPicksAnotherAlsaDevice)
