@@ -218,21 +218,37 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
     // busy machine the block could land, and its sound begin, before the
     // test had taken the length the quiet stretch starts at.
     qbtest::sleepMs(300);
-    // Lengths are taken before each look: the last look without the flash
-    // began before the clear sound was played.
+    // Lengths are taken before each look. The game plays the clear sound,
+    // then fills the cells; the colour looked at shows from the fill's
+    // second step, 40 ms on, and reaches the X server a little later: a
+    // look that found no flash began no more than that after the sound was
+    // played, and the sound is mixed into the file at once. So the quiet
+    // stretch ends at the length taken at a look that began well before
+    // the last look without the flash.
+    const auto margin = std::chrono::milliseconds(200);
+    struct Look {
+        Clock::time_point at;
+        long length;
+    };
+    std::vector<Look> misses;
     before = rec.size();
-    long lastMiss = before, flashed = 0;
+    long flashed = 0;
     for (auto end = Clock::now() + std::chrono::seconds(20); !flashed && Clock::now() < end;) {
-        long now = rec.size();
+        Look look{Clock::now(), rec.size()};
         Screen s = game_->screenIndices();
         if (qbtest::sameColour(s.at(41 + 20 * 8, 51 + 20 * 19), 215))
-            flashed = now;
+            flashed = look.length;
         else
-            lastMiss = now;
+            misses.push_back(look);
     }
     ASSERT_TRUE(flashed) << "no flash of the cleared block";
-    EXPECT_LT(rec.loudest(before, lastMiss), quiet) << "sound while the block fell by itself";
-    EXPECT_TRUE(heardSince(rec, lastMiss)) << "no clear sound";
+    long quietTo = before;
+    for (const Look &look : misses)
+        if (look.at + margin <= misses.back().at)
+            quietTo = look.length;
+    EXPECT_LT(rec.loudest(before, quietTo), quiet) << "sound while the block fell by itself";
+    EXPECT_GT(quietTo, before) << "no look at the falling block long enough before the clear";
+    EXPECT_TRUE(heardSince(rec, quietTo)) << "no clear sound";
 
     // Esc: the menu comes back silent; EXIT.
     game_->keyDown("Escape");
@@ -240,6 +256,33 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
     game_->keyUp("Escape");
     ASSERT_TRUE(menu);
     EXPECT_LT(loudestFor(rec, 500), quiet) << "music in the menu after a game";
+    game_->click(qbtest::exitX, qbtest::exitY);
+    EXPECT_EQ(game_->wait(5000).status, 97);
+}
+
+// ALSA's null device takes whatever comes, at once. The game's output is
+// fed at the pace of the clock all the same (a thread that fed it as fast
+// as it mixes would fill the disk and take a processor): the recording
+// never holds more than the time since the game was started, 44.1 kHz
+// 16-bit stereo, and a tenth of a second more.
+TEST_F(Sounding, ADeviceThatAlwaysHasRoomIsFedAtTheClocksPace)
+{
+    Recording rec(dir_ + "/default.raw");
+    auto started = Clock::now();
+    start(false);
+    ASSERT_NO_FATAL_FAILURE(expectSoundActive());
+    auto most = [&] {
+        double seconds = std::chrono::duration<double>(Clock::now() - started).count() + 0.1;
+        return static_cast<long>(seconds * 44100) * 4;
+    };
+    for (int i = 0; i < 3; i++) {
+        long size = rec.size();
+        EXPECT_LE(size, most()) << "bytes in the recording";
+        qbtest::sleepMs(500);
+    }
+    EXPECT_TRUE(heardSince(rec, rec.size())) << "the music stopped";
+    game_->click(300, 300);
+    ASSERT_TRUE(menuShown());
     game_->click(qbtest::exitX, qbtest::exitY);
     EXPECT_EQ(game_->wait(5000).status, 97);
 }

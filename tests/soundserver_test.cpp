@@ -34,10 +34,13 @@ using qbtest::Screen;
 // The music never stays within a few steps of silence for a millisecond; a
 // gap the server fills is silence.
 const int gapLevel = 8;
-// A key's sound reaches the sink within this, in the median of 20 moves:
-// with the library's own ALSA buffer (five periods of 1024 frames) it took
-// 140 to 185 ms; with the game's shorter one 85 to 96 ms.
-const int boundMs = 130;
+// A key's sound reaches the sink within this, in the median of 20 moves.
+// With the library's own ALSA driver and buffer (five periods of 1024
+// frames) it took 140 to 185 ms, with four periods of 512 frames 85 to
+// 96 ms; with the game's own output 48 to 54 ms, on 15 processors and
+// pinned to two, idle and with a spinning loop on every processor, each
+// route. The median of 20 holds a few late presses.
+const int boundMs = 60;
 
 struct Route {
     const char *name;
@@ -141,13 +144,13 @@ TEST_F(OnTheSoundServer, TheHomesAsoundrcIsWhatRoutesTheGame)
     EXPECT_EQ(game_->wait(5000).status, 97);
 }
 
-// The game asks the library for a short ALSA buffer; the player's own
-// settings in Allegro's configuration file are kept. The server shows the
-// period the game's stream asked for as the latency of its node.
+// The game's ALSA output asks for short periods; the player's own settings
+// in Allegro's configuration file are kept. The server shows the period the
+// game's stream asked for as the latency of its node.
 TEST_F(OnTheSoundServer, ThePlayersOwnBufferSettingsAreKept)
 {
     const char *const allegrorcs[] = {"", "[sound]\nalsa_fragsize = 1024\nalsa_numfrags = 5\n"};
-    const char *const latencies[] = {"512/44100", "1024/44100"};
+    const char *const latencies[] = {"256/44100", "1024/44100"};
     for (int i = 0; i < 2; i++) {
         SCOPED_TRACE(allegrorcs[i]);
         ASSERT_NO_FATAL_FAILURE(start(routes[0].asoundrc, allegrorcs[i]));

@@ -1,12 +1,13 @@
 #include "platform/i_system.h"
 
+#include "platform/i_sound.h"
+
 #include <unistd.h>
 #include <xalleg.h>
 
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <string>
 
 namespace qb {
 
@@ -75,44 +76,10 @@ void getdate(struct date *dt)
 int _go32_dpmi_lock_data(void *, unsigned long) { return 0; }
 int _go32_dpmi_lock_code(void *, unsigned long) { return 0; }
 
-namespace {
-
-// Allegro's ALSA driver keeps five periods of 1024 frames in the device and
-// mixes one period ahead of them: through a desktop's sound server a key's
-// sound came about 170 ms after the press. Four periods of 512 frames
-// (46 ms at 44.1 kHz) bring that to about 90 ms; with fewer, the music
-// drops out for a moment now and then. The driver mixes one period each
-// time its 10 ms background tick finds room for one, so a period must hold
-// more than 10 ms of sound (441 frames at 44.1 kHz) for the mixing to keep
-// up at all: the period is the power of two above that at the mixing rate
-// (512 frames at 44.1 or 48 kHz), as the driver picks its own sizes. A
-// setting in the player's own configuration (~/.allegrorc, allegro.cfg) is
-// kept as it is. The settings go in as the library's override data, which
-// it never writes back to a file.
-void askForAShortAlsaBuffer()
-{
-    static bool asked = false;
-    if (asked)
-        return;
-    asked = true;
-    std::string settings = "[sound]\n";
-    if (!get_config_string("sound", "alsa_fragsize", nullptr)) {
-        int rate = get_config_int("sound", "sound_freq", 44100);
-        int tick = (rate > 0 ? rate : 44100) / 100, frames = 1;
-        while (frames <= tick)
-            frames <<= 1;
-        settings += "alsa_fragsize = " + std::to_string(frames) + "\n";
-    }
-    if (!get_config_string("sound", "alsa_numfrags", nullptr))
-        settings += "alsa_numfrags = 4\n";
-    override_config_data(settings.c_str(), static_cast<int>(settings.size()));
-}
-
-}  // namespace
-
 int install_sound(int digi, int midi, const char *cfg_path)
 {
-    askForAShortAlsaBuffer();
+    // The game's own ALSA output goes first (src/platform/i_sound.h).
+    registerAlsaDriver();
     // Probing for a sound device makes the sound libraries complain on
     // standard error about every device that is not there; the title
     // screen tells the player the outcome, so keep the probe quiet.
