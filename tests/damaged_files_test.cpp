@@ -460,6 +460,8 @@ std::vector<Extra> refusedFiles()
         {"a 16-bit run-length sprite whose line runs past its width",
          withObjects({object("RLE ", rleSprite16(6, {{4, 3}, {6}}, 60))})},
         {"a 16-bit run-length sprite larger than its size", withObjects({object("RLE ", rleSprite16(6, {{6}, {6}}, 20))})},
+        {"a 16-bit run-length sprite whose size is far more than its lines take",
+         withObjects({object("RLE ", rleSprite16(6, {{6}, {6}}, 0x7ffffff0))})},
         {"a 16-bit run-length sprite cut short", withObjects({object("RLE ", [] {
                                                                Bytes b = rleSprite16(6, {{6}, {6}}, 40);
                                                                b.resize(b.size() - 2);

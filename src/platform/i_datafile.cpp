@@ -234,9 +234,13 @@ bool bitmapReadable(ByteReader &in)
 // library unpacks line by line into that size, each line runs of pixels
 // and skips (negative counts) up to an end-of-line word, then draws it to
 // turn it into 8 bits: every line must stay inside the width and the whole
-// inside the size.
+// inside the size. The library allocates the size at once, before it reads
+// a line (and a failed allocation there frees the datafile twice): the
+// lines in memory never take more than 4/3 of their bytes in the file, so
+// a size above twice the object's bytes is more than any sprite needs.
 bool rleSpriteReadable(ByteReader &in)
 {
+    const uint64_t objectBytes = in.left();
     int bits = static_cast<int16_t>(in.mw());
     bool alpha = bits < 0;
     if (alpha)
@@ -275,7 +279,7 @@ bool rleSpriteReadable(ByteReader &in)
         }
         entries++;
     }
-    return entries * (words ? 2 : 4) <= size;
+    return entries * (words ? 2 : 4) <= size && static_cast<uint64_t>(size) <= 2 * objectBytes;
 }
 
 bool objectsAddUp(ByteReader &in, int depth);
