@@ -84,16 +84,23 @@ void closePcm()
     out.pcm = nullptr;
 }
 
-int detect(int input)
+// Opens the PCM the configuration names: false, with the library's error
+// text set, when it cannot be.
+bool openPcm()
 {
-    if (input)
-        return FALSE;
     out.device = soundSetting("alsa_device", "default");
     if (snd_pcm_open(&out.pcm, out.device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
         out.pcm = nullptr;
         setError("Can not open card/pcm device");
-        return FALSE;
+        return false;
     }
+    return true;
+}
+
+int detect(int input)
+{
+    if (input || !openPcm())
+        return FALSE;
     closePcm();
     return TRUE;
 }
@@ -228,12 +235,8 @@ bool pickFormat(snd_pcm_hw_params_t *hw, snd_pcm_format_t *format)
 // error text set, when it cannot be.
 bool setUpPcm()
 {
-    out.device = soundSetting("alsa_device", "default");
-    if (snd_pcm_open(&out.pcm, out.device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-        out.pcm = nullptr;
-        setError("Can not open card/pcm device");
+    if (!openPcm())
         return false;
-    }
     out.bits = _sound_bits == 8 ? 8 : 16;
     out.channels = _sound_stereo ? 2 : 1;
     out.frameBytes = out.bits / 8 * out.channels;
