@@ -91,8 +91,9 @@ std::string gameDirWithout(const std::vector<std::string> &leaveOut)
     return dir;
 }
 
-XServer::XServer()
+XServer::XServer(const std::string &size)
 {
+    const std::string screen = size + "x24";
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -103,7 +104,7 @@ XServer::XServer()
         dup2(devnull, 1);
         dup2(devnull, 2);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", "-noreset", (char *)nullptr);
         _exit(127);
     }
@@ -128,6 +129,41 @@ XServer::XServer()
 }
 
 XServer::~XServer()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+WindowManager::WindowManager(const XServer &x)
+{
+    if (!x.ok())
+        return;
+    // A configuration of its own, none of the machine's or the user's: the
+    // defaults, with nothing on the screen but the windows it manages.
+    const std::string rc = scratchDir("openbox") + "/rc.xml";
+    {
+        std::ofstream out(rc);
+        out << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n";
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        setenv("DISPLAY", x.display().c_str(), 1);
+        execlp("openbox", "openbox", "--config-file", rc.c_str(), "--sm-disable", (char *)nullptr);
+        _exit(127);
+    }
+    // An EWMH window manager names itself through _NET_SUPPORTING_WM_CHECK
+    // once it manages the screen.
+    std::string probe = "DISPLAY=" + x.display() +
+                        " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+    ready_ = pid_ > 0 && waitUntil([&] { return std::system(probe.c_str()) == 0; }, 10000, 50);
+}
+
+WindowManager::~WindowManager()
 {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);

@@ -36,7 +36,8 @@ struct Pointer {
 
 class XServer {
   public:
-    XServer();
+    // A screen of 640x480 by default, or of the size given ("1920x1080").
+    explicit XServer(const std::string &size = "640x480");
     ~XServer();
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
@@ -46,6 +47,22 @@ class XServer {
   private:
     pid_t pid_ = -1;
     std::string display_;
+};
+
+// A real window manager (openbox) on the server's display, from its start
+// until the end of the test.
+class WindowManager {
+  public:
+    explicit WindowManager(const XServer &x);
+    ~WindowManager();
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+    // It has taken over the display (it names itself on the root window).
+    bool ok() const { return ready_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
 };
 
 struct Exit {
