@@ -1,0 +1,7 @@
+#include "platform/i_window.h"
+
+namespace qb {
+
+void dressWindow() {}
+
+}  // namespace qb
