@@ -1,5 +1,7 @@
 #include "platform/i_mouse.h"
 
+#include "platform/i_display.h"
+
 #include <atomic>
 #include <cstdint>
 

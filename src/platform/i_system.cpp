@@ -57,7 +57,7 @@ int _install_allegro_version_check(int system_id, int *errno_ptr,
 
 int set_gfx_mode(int card, int w, int h, int v_w, int v_h)
 {
-    int result = ::set_gfx_mode(card, w, h, v_w, v_h);
+    int result = openDisplay(card, w, h, v_w, v_h);
     if (result != 0 && card == GFX_AUTODETECT)
         result = ::set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, v_w, v_h);
     return result;

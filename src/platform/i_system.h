@@ -10,6 +10,7 @@
 #define QB_PLATFORM_I_SYSTEM_H
 
 #include <allegro.h>
+#include "platform/i_display.h"
 #include "platform/i_joystick.h"
 #include <fcntl.h>
 #include <cstdint>
@@ -59,7 +60,8 @@ void stop_sample(const SAMPLE *spl) = delete;
 int _install_allegro_version_check(int system_id, int *errno_ptr,
                                    int (*atexit_ptr)(void (*func)(void)), int version);
 
-// The 640x480 mode, and when the desktop refuses it a window of that size.
+// The 640x480 picture on the display (platform/i_display.h), and when the
+// desktop refuses it the library's window of that size.
 int set_gfx_mode(int card, int w, int h, int v_w, int v_h);
 
 }  // namespace qb

@@ -1,0 +1,520 @@
+#include "platform/i_display.h"
+
+#include "platform/i_options.h"
+#include "platform/i_window.h"
+
+#include <pthread.h>
+#include <time.h>
+#include <xalleg.h>
+#include <X11/Xatom.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+// The library's own X input handler, which the game's wraps.
+extern "C" void _xwin_private_handle_input(void);
+
+namespace qb {
+
+namespace {
+
+const int pictureW = 640, pictureH = 480;
+
+// The picture the game draws on, and what of it (with the pointer over it)
+// is on the display now.
+BITMAP *picture = nullptr;
+BITMAP *shown = nullptr;
+// The display's picture at its scale, from which changed parts are copied
+// to the library's screen.
+BITMAP *scaled = nullptr;
+
+std::atomic<int> scale{1};
+bool fullscreenNow = true;
+bool onX = false;
+
+// Lines of the picture drawn on since the presenter last looked. The
+// picture's line switch marks them, as the library's X driver does for its
+// own screen: every drawing call asks for each line it writes.
+std::atomic<unsigned char> touched[pictureH];
+std::atomic<bool> anyTouched{false};
+
+uintptr_t markLine(BITMAP *bmp, int line)
+{
+    touched[line].store(1, std::memory_order_relaxed);
+    anyTouched.store(true, std::memory_order_release);
+    return reinterpret_cast<uintptr_t>(bmp->line[line]);
+}
+
+std::atomic<bool> pointerShown{false};
+std::atomic<bool> switchWanted{false};
+std::atomic<bool> presenting{false};
+std::atomic<bool> redrawAll{false};
+
+// Held while presenting, and while the display is changed.
+std::mutex presentLock;
+pthread_t presenter;
+bool presenterStarted = false;
+
+// How often the presenter looks: a change reaches the X server within one
+// look and one copy, well inside a 60 Hz frame.
+const long lookEveryNs = 4000000;
+
+struct rectangle {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool covers(int line) const { return w > 0 && line >= y && line < y + h; }
+};
+
+// The pointer as it was last presented, in picture coordinates.
+rectangle pointerWas;
+
+// Picture line y with the pointer over it, into out.
+void composeLine(int y, const rectangle &pointer, BITMAP *sprite, unsigned char *out)
+{
+    std::memcpy(out, picture->line[y], pictureW);
+    if (!pointer.covers(y))
+        return;
+    const unsigned char *row = sprite->line[y - pointer.y];
+    int mask = bitmap_mask_color(sprite);
+    for (int i = 0; i < pointer.w; i++) {
+        int x = pointer.x + i;
+        if (x >= 0 && x < pictureW && row[i] != mask)
+            out[x] = row[i];
+    }
+}
+
+// One look: the lines drawn on, and those the pointer leaves or comes to,
+// made up afresh; what differs from what is shown goes to the display.
+void presentChanges(bool all)
+{
+    static unsigned char lookAgain[pictureH];
+    int k = scale.load();
+    rectangle pointer;
+    BITMAP *sprite = ::mouse_sprite;
+    if (pointerShown.load() && sprite && bitmap_color_depth(sprite) == 8) {
+        pointer.x = ::mouse_x / k - ::mouse_x_focus;
+        pointer.y = ::mouse_y / k - ::mouse_y_focus;
+        pointer.w = sprite->w;
+        pointer.h = sprite->h;
+    }
+    bool pointerMoved = pointer.x != pointerWas.x || pointer.y != pointerWas.y ||
+                        pointer.w != pointerWas.w || pointer.h != pointerWas.h;
+    bool drawn = anyTouched.exchange(false, std::memory_order_acquire);
+    bool again = false;
+    for (int y = 0; y < pictureH; y++)
+        again = again || lookAgain[y];
+    if (!all && !drawn && !again && !pointerMoved)
+        return;
+
+    unsigned char line[pictureW];
+    int bandTop = -1, bandX0 = pictureW, bandX1 = -1;
+    bool presented = false;
+    auto flushBand = [&](int bottom) {
+        if (bandTop < 0)
+            return;
+        scaleLines(shown, scaled, k, bandX0, bandX1, bandTop, bottom);
+        XLOCK();
+        blit(scaled, ::screen, bandX0 * k, bandTop * k, bandX0 * k, bandTop * k,
+             (bandX1 - bandX0 + 1) * k, (bottom - bandTop + 1) * k);
+        XUNLOCK();
+        presented = true;
+        bandTop = -1;
+        bandX0 = pictureW;
+        bandX1 = -1;
+    };
+    for (int y = 0; y < pictureH; y++) {
+        // A line drawn on is looked at on this look and the next, so that a
+        // drawing call still writing it as it is copied is seen whole.
+        bool drawnOn = touched[y].exchange(0, std::memory_order_relaxed) != 0;
+        bool look = all || drawnOn || lookAgain[y] || (pointerMoved && (pointer.covers(y) || pointerWas.covers(y)));
+        lookAgain[y] = drawnOn;
+        int x0 = pictureW, x1 = -1;
+        if (look) {
+            composeLine(y, pointer, sprite, line);
+            unsigned char *was = shown->line[y];
+            if (all) {
+                x0 = 0;
+                x1 = pictureW - 1;
+            } else {
+                int i = 0;
+                while (i < pictureW && line[i] == was[i])
+                    i++;
+                if (i < pictureW) {
+                    x0 = i;
+                    int j = pictureW - 1;
+                    while (line[j] == was[j])
+                        j--;
+                    x1 = j;
+                }
+            }
+            if (x1 >= x0)
+                std::memcpy(was, line, pictureW);
+        }
+        if (x1 >= x0) {
+            if (bandTop < 0)
+                bandTop = y;
+            if (x0 < bandX0)
+                bandX0 = x0;
+            if (x1 > bandX1)
+                bandX1 = x1;
+        } else {
+            flushBand(y - 1);
+        }
+    }
+    flushBand(pictureH - 1);
+    pointerWas = pointer;
+    if (presented) {
+        XLOCK();
+        XFlush(_xwin.display);
+        XUNLOCK();
+    }
+}
+
+void *presentLoop(void *)
+{
+    while (presenting.load()) {
+        timespec pause = {0, lookEveryNs};
+        nanosleep(&pause, nullptr);
+        std::lock_guard<std::mutex> hold(presentLock);
+        if (picture && scaled && ::screen)
+            presentChanges(redrawAll.exchange(false));
+    }
+    return nullptr;
+}
+
+// The library's shutdown (at exit, or called by the game when a start-up
+// file is damaged) first stops the presenter: the screen it copies to goes.
+void stopPresenter()
+{
+    _xwin_input_handler = nullptr;
+    if (!presenterStarted)
+        return;
+    presenting.store(false);
+    pthread_join(presenter, nullptr);
+    presenterStarted = false;
+}
+
+// X's side of the window: its full-screen state and its place.
+Atom atom(const char *name) { return XInternAtom(_xwin.display, name, False); }
+
+bool windowManagerRuns()
+{
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char *data = nullptr;
+    bool runs = XGetWindowProperty(_xwin.display, DefaultRootWindow(_xwin.display),
+                                   atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &type,
+                                   &format, &count, &after, &data) == Success &&
+                count == 1;
+    if (data)
+        XFree(data);
+    return runs;
+}
+
+// The desktop's work area (without panels and docks), or the whole screen
+// where the desktop does not say.
+void workArea(int &w, int &h)
+{
+    w = DisplayWidth(_xwin.display, _xwin.screen);
+    h = DisplayHeight(_xwin.display, _xwin.screen);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(_xwin.display, DefaultRootWindow(_xwin.display), atom("_NET_WORKAREA"), 0, 4,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        count == 4 && format == 32) {
+        long *area = reinterpret_cast<long *>(data);
+        if (area[2] > 0 && area[3] > 0) {
+            w = static_cast<int>(area[2]);
+            h = static_cast<int>(area[3]);
+        }
+    }
+    if (data)
+        XFree(data);
+}
+
+// The window's full-screen state: on a window not yet shown as the property
+// the window manager reads when it takes the window in, on a shown one as
+// the request to the window manager that the desktop's standard names.
+void askFullscreen(bool on)
+{
+    Atom state = atom("_NET_WM_STATE"), full = atom("_NET_WM_STATE_FULLSCREEN");
+    XWindowAttributes attributes;
+    XGetWindowAttributes(_xwin.display, _xwin.wm_window, &attributes);
+    if (attributes.map_state == IsUnmapped) {
+        if (on)
+            XChangeProperty(_xwin.display, _xwin.wm_window, state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(&full), 1);
+        else
+            XDeleteProperty(_xwin.display, _xwin.wm_window, state);
+        return;
+    }
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = _xwin.wm_window;
+    e.xclient.message_type = state;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+    e.xclient.data.l[1] = static_cast<long>(full);
+    e.xclient.data.l[3] = 1;  // asked for by the application
+    XSendEvent(_xwin.display, DefaultRootWindow(_xwin.display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+void setSizeHints(int minW, int minH, int maxW, int maxH)
+{
+    XSizeHints *hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    hints->flags = PMinSize | PMaxSize | PBaseSize;
+    hints->min_width = hints->base_width = minW;
+    hints->min_height = hints->base_height = minH;
+    hints->max_width = maxW;
+    hints->max_height = maxH;
+    XSetWMNormalHints(_xwin.display, _xwin.wm_window, hints);
+    XFree(hints);
+}
+
+// The picture's window in the middle of the window that carries it.
+void centrePicture(int outerW, int outerH)
+{
+    int k = scale.load();
+    int x = (outerW - pictureW * k) / 2, y = (outerH - pictureH * k) / 2;
+    XMoveWindow(_xwin.display, _xwin.window, x > 0 ? x : 0, y > 0 ? y : 0);
+}
+
+// The library's X input handler, with F11 taken out of the key events first
+// (it switches the display, and the game never sees it) and the picture kept
+// in the middle when the window manager sizes the window.
+int f11Code = 0;
+
+Bool isF11(Display *, XEvent *e, XPointer)
+{
+    return (e->type == KeyPress || e->type == KeyRelease) && static_cast<int>(e->xkey.keycode) == f11Code;
+}
+
+void handleInput()
+{
+    XEvent e;
+    static bool f11Down = false;
+    while (f11Code && XCheckIfEvent(_xwin.display, &e, isF11, nullptr)) {
+        if (e.type == KeyPress && !f11Down)
+            switchWanted.store(true);
+        f11Down = e.type == KeyPress;
+    }
+    bool configured = false;
+    int w = 0, h = 0;
+    while (_xwin.wm_window && XCheckTypedWindowEvent(_xwin.display, _xwin.wm_window, ConfigureNotify, &e)) {
+        configured = true;
+        w = e.xconfigure.width;
+        h = e.xconfigure.height;
+    }
+    if (configured)
+        centrePicture(w, h);
+    _xwin_private_handle_input();
+}
+
+// The events the window that carries the picture takes itself: the pointer
+// counts only over the picture, so the black around it takes no pointer
+// events of its own.
+void keepPointerToPicture()
+{
+    XSelectInput(_xwin.display, _xwin.wm_window,
+                 KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask | ExposureMask |
+                     PropertyChangeMask);
+}
+
+// The library's mode for the picture at scale k, in the state wanted.
+int setMode(bool fullscreen)
+{
+    int k;
+    int screenW = DisplayWidth(_xwin.display, _xwin.screen);
+    int screenH = DisplayHeight(_xwin.display, _xwin.screen);
+    if (fullscreen) {
+        k = largestScale(screenW, screenH);
+    } else if (displayWanted.scale > 0) {
+        k = displayWanted.scale;
+    } else {
+        int w, h;
+        workArea(w, h);
+        k = largestScale(w, h);
+    }
+    bool wm = windowManagerRuns();
+
+    PALETTE palette;
+    get_palette(palette);
+    int px = mouse_x, py = mouse_y;
+    bool open = ::screen && scale.load() == k && ::screen->w == pictureW * k;
+    if (!open) {
+        XLOCK();
+        askFullscreen(fullscreen);
+        XUNLOCK();
+        if (::set_gfx_mode(GFX_XWINDOWS, pictureW * k, pictureH * k, 0, 0) != 0)
+            return -1;
+        destroy_bitmap(scaled);
+        scaled = create_bitmap_ex(8, pictureW * k, pictureH * k);
+        if (!scaled)
+            return -1;
+        scale.store(k);
+        set_palette(palette);
+    }
+    XLOCK();
+    keepPointerToPicture();
+    if (fullscreen) {
+        setSizeHints(pictureW * k, pictureH * k, screenW, screenH);
+        if (wm) {
+            askFullscreen(true);
+        } else {
+            XMoveResizeWindow(_xwin.display, _xwin.wm_window, 0, 0, screenW, screenH);
+        }
+        centrePicture(screenW, screenH);
+    } else {
+        setSizeHints(pictureW * k, pictureH * k, pictureW * k, pictureH * k);
+        if (wm)
+            askFullscreen(false);
+        XResizeWindow(_xwin.display, _xwin.wm_window, pictureW * k, pictureH * k);
+        XMoveWindow(_xwin.display, _xwin.window, 0, 0);
+    }
+    if (!wm)
+        XSetInputFocus(_xwin.display, _xwin.wm_window, RevertToPointerRoot, CurrentTime);
+    XFlush(_xwin.display);
+    XUNLOCK();
+    if (px != ::mouse_x / k || py != ::mouse_y / k)
+        ::position_mouse(px * k, py * k);
+    fullscreenNow = fullscreen;
+    dressWindow();
+    return 0;
+}
+
+}  // namespace
+
+screenBitmap::operator BITMAP *() const { return picture ? picture : ::screen; }
+const screenBitmap screen{};
+
+mouseCoordinate::operator int() const
+{
+    int k = scale.load(std::memory_order_relaxed);
+    return (axis == 0 ? ::mouse_x : ::mouse_y) / k;
+}
+const mouseCoordinate mouse_x{0}, mouse_y{1};
+
+void show_mouse(BITMAP *bmp)
+{
+    if (!picture)
+        ::show_mouse(bmp);
+    else
+        pointerShown.store(bmp != nullptr);
+}
+
+void show_mouse(screenBitmap)
+{
+    if (!picture)
+        ::show_mouse(::screen);
+    else
+        pointerShown.store(true);
+}
+
+void position_mouse(int x, int y)
+{
+    int k = scale.load();
+    ::position_mouse(x * k, y * k);
+}
+
+void rest(unsigned int ms)
+{
+    takeDisplaySwitch();
+    ::rest(ms);
+}
+
+int largestScale(int w, int h)
+{
+    int k = w / pictureW < h / pictureH ? w / pictureW : h / pictureH;
+    return k > 1 ? k : 1;
+}
+
+void scaleLines(BITMAP *src, BITMAP *dst, int k, int x0, int x1, int y0, int y1)
+{
+    int w = x1 - x0 + 1;
+    for (int y = y0; y <= y1; y++) {
+        const unsigned char *s = src->line[y] + x0;
+        unsigned char *d = dst->line[y * k] + x0 * k;
+        switch (k) {
+        case 1:
+            std::memcpy(d, s, w);
+            break;
+        case 2:
+            for (int i = 0; i < w; i++)
+                d[2 * i] = d[2 * i + 1] = s[i];
+            break;
+        case 4:
+            for (int i = 0; i < w; i++) {
+                uint32_t v = s[i] * 0x01010101u;
+                std::memcpy(d + 4 * i, &v, 4);
+            }
+            break;
+        default:
+            for (int i = 0; i < w; i++)
+                std::memset(d + k * i, s[i], k);
+        }
+        for (int r = 1; r < k; r++)
+            std::memcpy(dst->line[y * k + r] + x0 * k, d, w * k);
+    }
+}
+
+int displayScale() { return scale.load(); }
+
+int openDisplay(int card, int w, int h, int v_w, int v_h)
+{
+    // Only the X display is the desktop's; elsewhere the library's own mode.
+    if (!_xwin.display || w != pictureW || h != pictureH || (card != GFX_AUTODETECT && card != GFX_XWINDOWS))
+        return ::set_gfx_mode(card, w, h, v_w, v_h);
+    set_color_depth(8);
+    {
+        std::lock_guard<std::mutex> hold(presentLock);
+        if (setMode(displayWanted.fullscreen != 0) != 0)
+            return ::set_gfx_mode(card, w, h, v_w, v_h);
+        if (!picture) {
+            picture = create_bitmap_ex(8, pictureW, pictureH);
+            shown = create_bitmap_ex(8, pictureW, pictureH);
+            if (!picture || !shown)
+                return -1;
+            clear_bitmap(picture);
+            clear_bitmap(shown);
+            picture->write_bank = reinterpret_cast<void *>(markLine);
+        }
+        onX = true;
+        redrawAll.store(true);
+    }
+    XLOCK();
+    f11Code = XKeysymToKeycode(_xwin.display, XK_F11);
+    _xwin_input_handler = handleInput;
+    XUNLOCK();
+    if (!presenterStarted) {
+        presenting.store(true);
+        if (pthread_create(&presenter, nullptr, presentLoop, nullptr) == 0) {
+            presenterStarted = true;
+            _add_exit_func(stopPresenter, "qb::stopPresenter");
+        }
+    }
+    return 0;
+}
+
+void takeDisplaySwitch()
+{
+    if (!onX || !switchWanted.exchange(false))
+        return;
+    {
+        std::lock_guard<std::mutex> hold(presentLock);
+        displayWanted.fullscreen = fullscreenNow ? 0 : 1;
+        if (setMode(displayWanted.fullscreen != 0) != 0)
+            return;
+        redrawAll.store(true);
+    }
+    saveDisplayChoice();
+}
+
+}  // namespace qb
