@@ -55,10 +55,12 @@ void printUsage(FILE *to)
                  "file for the next time. The command line goes before the file.\n"
                  "\n"
                  "Settings: $XDG_CONFIG_HOME/quorbil/quorbil.cfg, by default\n"
-                 "  ~/.config/quorbil/quorbil.cfg (here: %s)\n"
+                 "  ~/.config/quorbil/quorbil.cfg\n"
+                 "  (here: %s)\n"
                  "High scores: quoscore.dat in the directory the game runs in; the quorbil\n"
                  "  launcher runs it in $XDG_DATA_HOME/quorbil, by default\n"
-                 "  ~/.local/share/quorbil (here: %s)\n",
+                 "  ~/.local/share/quorbil\n"
+                 "  (here: %s)\n",
                  programName, programName, maxScale, settings.c_str(), scores.c_str());
 }
 

@@ -206,19 +206,16 @@ bool writeAll(int fd, const std::string &text)
 
 std::string settingsFile()
 {
-    std::string base;
     const char *config = std::getenv("XDG_CONFIG_HOME");
     const char *home = std::getenv("HOME");
-    if (config && config[0] == '/')
-        base = config;
-    else if (home && home[0] == '/')
-        base = std::string(home) + "/.config";
-    else
+    bool fromConfig = config && config[0] == '/';
+    if (!fromConfig && !(home && home[0] == '/'))
         return "";
-    while (base.size() > 1 && base.back() == '/')
+    std::string base = fromConfig ? config : home;
+    while (!base.empty() && base.back() == '/')
         base.pop_back();
-    if (base == "/")
-        base.clear();
+    if (!fromConfig)
+        base += "/.config";
     return base + "/quorbil/quorbil.cfg";
 }
 
