@@ -563,6 +563,66 @@ TEST_F(Settings, AChoiceThatMayNotBeWrittenLeavesTheOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(config_ + "/quorbil"), fs::directory_iterator()), 1);
 }
 
+// Keeps a window at scale 2 as the game does, in a program of its own run
+// under strace, which kills it at the n-th call of the system call given;
+// whether it got through unkilled.
+bool keptUnlessKilled(const std::string &config, const char *call, int n)
+{
+    std::string inject = std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n);
+    std::string trace = std::string("trace=") + call;
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // A sanitizer build's leak check cannot run under strace (ptrace).
+        const char *asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("strace", "strace", "-f", "-o", "/dev/null", "-e", trace.c_str(), "-e", inject.c_str(),
+               QB_SETTINGS_SAVE, "window", "2", (char *)nullptr);
+        _exit(121);
+    }
+    int status = 0;
+    bool ended = qbtest::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000, 2);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the save did not end: " << inject;
+        return false;
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        return false;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << " from " << inject << (WEXITSTATUS(status) == 121 ? " (no strace?)" : "");
+    return true;
+}
+
+TEST_F(Settings, AKillWhileTheChoiceIsKeptLeavesTheOldFileOrTheNew)
+{
+    const std::string before = "# mine\n[display]\nmode = fullscreen\nscale = 3\n";
+    const std::string after = "# mine\n[display]\nmode = window\nscale = 2\n";
+    for (const char *call : {"write", "fsync", "close", "rename"}) {
+        SCOPED_TRACE(call);
+        // Each call in turn, until a save gets through.
+        bool through = false;
+        for (int n = 1; n <= 40 && !through && !HasFailure(); n++) {
+            putFile(before);
+            through = keptUnlessKilled(config_, call, n);
+            std::string now = slurp(file_);
+            EXPECT_TRUE(now == before || now == after) << "killed at " << call << " " << n << ":\n" << now;
+            if (through) {
+                EXPECT_EQ(now, after);
+            }
+        }
+        EXPECT_TRUE(through);
+        // What the killed ones left beside it was cleared by the one that
+        // got through.
+        EXPECT_EQ(std::distance(fs::directory_iterator(config_ + "/quorbil"), fs::directory_iterator()), 1);
+    }
+}
+
 // ---- the real binary, and through the installed launcher --------------
 
 struct Ran {

@@ -1,11 +1,13 @@
 #include "platform/i_settings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -188,6 +190,29 @@ std::string makeDirectories(const std::string &dir, mode_t mode)
     return "";
 }
 
+// Takes away what saves killed part-way left in dir: the new files of
+// processes that are no more.
+void clearLeftovers(const std::string &dir, const std::string &base)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    std::string prefix = "." + base + ".", suffix = ".new";
+    while (struct dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
+        if (pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH)
+            unlink((dir + "/" + name).c_str());
+    }
+    closedir(d);
+}
+
 bool writeAll(int fd, const std::string &text)
 {
     std::size_t done = 0;
@@ -331,6 +356,7 @@ std::string writeDisplaySettings(const std::string &file, const displayChoice &c
 
     // Written whole beside it, then put in its place in one step.
     std::string base = target.substr(target.find_last_of('/') + 1);
+    clearLeftovers(dir, base);
     std::string temporary = dir + "/." + base + "." + std::to_string(getpid()) + ".new";
     mode_t mode = old.wrong.empty() && !old.missing && stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
