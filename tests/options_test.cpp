@@ -298,7 +298,7 @@ TEST_F(Settings, WhatEachFileGives)
         {"both", "[display]\nmode = window\nscale = 3\n", {0, 3}, ""},
         {"any case, no spaces", "[DISPLAY]\nMode=Window\nSCALE=2", {0, 2}, ""},
         {"full screen", "[display]\nmode = fullscreen\nscale = 4\n", {1, 4}, ""},
-        {"comments, blank lines, CR LF", "# mine\r\n\r\n  [display]  \r\n\tmode = window # as I like it\r\n",
+        {"comments, blank lines, CR LF", "# mine\r\n\r\n  [display] # the picture\r\n\tmode = window # as I like it\r\n",
          {0, 0}, ""},
         {"before any section", "mode = window\nscale = 5\n[sound]\nvolume = 3\n", {0, 5}, ""},
         {"the section before the rest", "mode = window\n[display]\nmode = fullscreen\n", {1, 0}, ""},

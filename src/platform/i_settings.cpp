@@ -54,6 +54,7 @@ settingLine readLine(const std::string &raw)
     if (text[0] == '#')
         return {settingLine::comment, "", ""};
     if (text[0] == '[') {
+        text = trimmed(text.substr(0, text.find('#')));
         std::string name = text.size() > 2 && text.back() == ']' ? text.substr(1, text.size() - 2) : "";
         if (name.empty() || name.find_first_of(" \t[]") != std::string::npos)
             return {settingLine::damaged, "", ""};
