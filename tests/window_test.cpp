@@ -75,16 +75,13 @@ bool contains(const std::vector<unsigned long> &ids, unsigned long id)
     return false;
 }
 
-// The one window of the game's class once it carries the game's process
-// number (so is dressed); 0 when none comes within timeoutMs.
-unsigned long dressedWindow(const std::string &display, int timeoutMs)
+// The one window of the game's class; 0 when none comes within timeoutMs.
+unsigned long gameWindow(const std::string &display, int timeoutMs)
 {
     unsigned long found = 0;
     qbtest::waitUntil([&] {
         std::vector<unsigned long> ids = gameWindows(display);
-        found = ids.size() == 1 && xprop(display, ids[0], "_NET_WM_PID").find("= ") != std::string::npos
-                    ? ids[0]
-                    : 0;
+        found = ids.size() == 1 ? ids[0] : 0;
         return found != 0;
     }, timeoutMs, 50);
     return found;
@@ -206,8 +203,11 @@ TEST_P(Face, TitleClassProcessAndIcon)
     ASSERT_TRUE(wm.ok());
     auto game = startIn(GetParam(), qbtest::gameDirWithout(), x.display());
     const pid_t pid = game->pid();
-    unsigned long id = dressedWindow(x.display(), 15000);
-    ASSERT_NE(id, 0u) << "no window of the game's class with a process number";
+    unsigned long id = gameWindow(x.display(), 15000);
+    ASSERT_NE(id, 0u) << "no window of the game's class";
+    // Dressed once the display mode is set.
+    qbtest::waitUntil([&] { return xprop(x.display(), id, "_NET_WM_PID").find("= ") != std::string::npos; },
+                      5000, 50);
 
     std::vector<unsigned long> managed = managedWindows(x.display());
     if (GetParam().window)
@@ -274,7 +274,7 @@ TEST_P(CloseOnTheTitle, EndsTheGameBySigterm)
         if (ignored)
             ignore.push_back(SIGTERM);
         auto game = startIn(GetParam(), qbtest::gameDirWithout(), x.display(), {}, ignore);
-        unsigned long id = dressedWindow(x.display(), 15000);
+        unsigned long id = gameWindow(x.display(), 15000);
         ASSERT_NE(id, 0u);
         if (GetParam().window) {
             ASSERT_TRUE(contains(managedWindows(x.display()), id)) << "the window is not managed";
@@ -321,7 +321,7 @@ class Closed : public ::testing::Test {
     void start(const std::vector<std::string> &env = {}, const std::vector<int> &ignored = {})
     {
         game_ = std::make_unique<qbtest::Game>(dir_, x_.display(), QB_BINARY, env, ignored);
-        id_ = dressedWindow(x_.display(), 15000);
+        id_ = gameWindow(x_.display(), 15000);
         ASSERT_NE(id_, 0u);
         ASSERT_TRUE(qbtest::waitForScreen(*game_, qbtest::showsTitle, 10000)) << "no title";
         game_->click(300, 300);
