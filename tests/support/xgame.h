@@ -124,6 +124,8 @@ class Game {
     void savePng(const std::string &path);
 
     const std::string &dir() const { return dir_; }
+    // The process, while it runs (-1 once it has ended).
+    pid_t pid() const { return pid_; }
 
   private:
     void xdo(const std::string &args);
