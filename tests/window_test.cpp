@@ -23,69 +23,17 @@
 #include "shellscreens.h"
 #include "state/state.h"
 #include "xgame.h"
+#include "xwindows.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string run(const std::string &command)
-{
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-// The top-level windows of the game's class ("quorbil", "Quorbil").
-std::vector<unsigned long> gameWindows(const std::string &display)
-{
-    std::vector<unsigned long> ids;
-    std::istringstream in(run("DISPLAY=" + display + " xdotool search --classname '^quorbil$' 2>/dev/null"));
-    for (unsigned long id; in >> id;)
-        ids.push_back(id);
-    return ids;
-}
-
-std::string xprop(const std::string &display, unsigned long id, const std::string &args)
-{
-    return run("DISPLAY=" + display + " xprop -id " + std::to_string(id) + " " + args + " 2>/dev/null");
-}
-
-// The windows the window manager manages.
-std::vector<unsigned long> managedWindows(const std::string &display)
-{
-    std::vector<unsigned long> ids;
-    std::string list = run("DISPLAY=" + display + " xprop -root _NET_CLIENT_LIST 2>/dev/null");
-    for (size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2))
-        ids.push_back(std::stoul(list.substr(at), nullptr, 16));
-    return ids;
-}
-
-bool contains(const std::vector<unsigned long> &ids, unsigned long id)
-{
-    for (unsigned long i : ids)
-        if (i == id)
-            return true;
-    return false;
-}
-
-// The one window of the game's class; 0 when none comes within timeoutMs.
-unsigned long gameWindow(const std::string &display, int timeoutMs)
-{
-    unsigned long found = 0;
-    qbtest::waitUntil([&] {
-        std::vector<unsigned long> ids = gameWindows(display);
-        found = ids.size() == 1 ? ids[0] : 0;
-        return found != 0;
-    }, timeoutMs, 50);
-    return found;
-}
+using qbtest::contains;
+using qbtest::gameWindow;
+using qbtest::managedWindows;
+using qbtest::run;
+using qbtest::xprop;
 
 // The window manager's close, as a player clicks it: wmctrl asks the window
 // manager, which sends the window WM_DELETE_WINDOW. A window it does not

@@ -51,6 +51,11 @@ int _install_allegro_version_check(int system_id, int *errno_ptr,
     // that window managers never look at would get them.
     xwin_set_window_name(windowName, windowClass);
     int result = ::_install_allegro_version_check(system_id, errno_ptr, atexit_ptr, version);
+    // The window is there from now on, unmapped until the display opens:
+    // its close button at once, so that a close asked for before the
+    // picture shows is not lost.
+    if (result == 0)
+        takeCloseButton();
     for (int i = 0; i < quitCount; i++)
         sigaction(quitSignals[i], &startActions.action[i], nullptr);
     return result;

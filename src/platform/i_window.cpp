@@ -178,6 +178,12 @@ void closeButton() { endWhenWhole(); }
 
 }  // namespace
 
+void takeCloseButton()
+{
+    if (system_driver && system_driver->id == SYSTEM_XWINDOWS && _xwin.display)
+        set_close_button_callback(closeButton);
+}
+
 void dressWindow()
 {
     if (!system_driver || system_driver->id != SYSTEM_XWINDOWS || !_xwin.display)

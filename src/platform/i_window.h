@@ -15,6 +15,9 @@ namespace qb {
 // change of the display mode; does nothing without an X display.
 void dressWindow();
 
+// The close button alone, for the time before the display is open.
+void takeCloseButton();
+
 }  // namespace qb
 
 #endif

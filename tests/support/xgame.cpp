@@ -174,7 +174,8 @@ WindowManager::~WindowManager()
 Game::Game(const std::string &dir, const std::string &display) : Game(dir, display, QB_BINARY, {}) {}
 
 Game::Game(const std::string &dir, const std::string &display, const std::string &program,
-           const std::vector<std::string> &env, const std::vector<int> &ignored)
+           const std::vector<std::string> &env, const std::vector<int> &ignored,
+           const std::vector<std::string> &args)
     : dir_(dir), display_(display), outPath_(dir + "/.stdout")
 {
     pid_ = fork();
@@ -197,7 +198,11 @@ Game::Game(const std::string &dir, const std::string &display, const std::string
         dup2(devnull, 0);
         dup2(out, 1);
         dup2(devnull, 2);
-        execl(program.c_str(), program.c_str(), (char *)nullptr);
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
 }
@@ -291,10 +296,17 @@ void Game::type(const std::string &text)
     }
 }
 
+void Game::viewPicture(int left, int top, int scale)
+{
+    left_ = left;
+    top_ = top;
+    scale_ = scale;
+}
+
 void Game::moveMouse(int x, int y)
 {
     movedTo_ = {x, y};
-    xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    xdo("mousemove " + std::to_string(screenX(x)) + " " + std::to_string(screenY(y)));
 }
 
 Pointer Game::pointer()
@@ -321,8 +333,8 @@ void Game::shortClick(int x, int y, int holdMs)
 {
     movedTo_ = {x, y};
     char args[128];
-    std::snprintf(args, sizeof args, "mousemove %d %d sleep 0.06 mousedown 1 sleep %.3f mouseup 1", x,
-                  y, holdMs / 1000.0);
+    std::snprintf(args, sizeof args, "mousemove %d %d sleep 0.06 mousedown 1 sleep %.3f mouseup 1",
+                  screenX(x), screenY(y), holdMs / 1000.0);
     xdo(args);
 }
 
@@ -330,8 +342,8 @@ void Game::tap(int x, int y, int button)
 {
     movedTo_ = {x, y};
     char args[128];
-    std::snprintf(args, sizeof args, "mousemove %d %d sleep 0.06 mousedown %d mouseup %d", x, y,
-                  button, button);
+    std::snprintf(args, sizeof args, "mousemove %d %d sleep 0.06 mousedown %d mouseup %d", screenX(x),
+                  screenY(y), button, button);
     xdo(args);
 }
 
@@ -343,26 +355,53 @@ bool Game::pointer(int &x, int &y)
         return false;
     int got = std::fscanf(p, "x:%d y:%d", &x, &y);
     pclose(p);
+    // In the picture's coordinates: the picture pixel whose square it is in.
+    x = (x - left_) / scale_;
+    y = (y - top_) / scale_;
     return got == 2;
 }
 
 Screen Game::screenIndices()
 {
     Screen out(640 * 480, -1);
-    std::string cmd = "import -display " + display_ + " -window root -depth 8 rgb:- 2>/dev/null";
+    const int k = scale_, w = 640 * k;
+    std::string cmd = "import -display " + display_ + " -window root";
+    if (k != 1 || left_ != 0 || top_ != 0)
+        cmd += " -crop " + std::to_string(w) + "x" + std::to_string(480 * k) + "+" + std::to_string(left_) +
+               "+" + std::to_string(top_);
+    cmd += " -depth 8 rgb:- 2>/dev/null";
     FILE *p = popen(cmd.c_str(), "r");
     if (!p)
         return out;
-    std::vector<unsigned char> raw(640 * 480 * 3);
-    size_t got = fread(raw.data(), 1, raw.size(), p);
+    std::vector<unsigned char> shot(static_cast<size_t>(w) * 480 * k * 3);
+    size_t got = fread(shot.data(), 1, shot.size(), p);
     pclose(p);
-    if (got != raw.size())
+    if (got != shot.size())
         return out;
+    // Each picture pixel is its square's colour; a square of more than one
+    // colour is no picture pixel.
+    std::vector<unsigned char> raw(640 * 480 * 3);
+    std::vector<bool> whole(640 * 480, true);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            const unsigned char *first = &shot[(static_cast<size_t>(y) * k * w + x * k) * 3];
+            std::memcpy(&raw[(y * 640 + x) * 3], first, 3);
+            for (int j = 0; j < k && whole[y * 640 + x]; j++)
+                for (int i = 0; i < k; i++)
+                    if (std::memcmp(&shot[((static_cast<size_t>(y) * k + j) * w + x * k + i) * 3], first, 3)) {
+                        whole[y * 640 + x] = false;
+                        break;
+                    }
+        }
     // Many palette colours lie close together: each pixel takes the nearest
     // one (within the tolerance), found once per distinct colour.
     const Palette &pal = palette();
     std::map<int, int> seen;
     for (int i = 0; i < 640 * 480; i++) {
+        if (!whole[i]) {
+            out[i] = -2;
+            continue;
+        }
         const unsigned char *px = &raw[3 * i];
         int rgb = px[0] << 16 | px[1] << 8 | px[2];
         auto known = seen.find(rgb);

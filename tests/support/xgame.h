@@ -78,9 +78,10 @@ class Game {
     // so that no settings file of the machine's own player is read.
     Game(const std::string &dir, const std::string &display);
     // The same for another program (a launcher), with extra environment
-    // settings "NAME=value" and signals it is started to ignore.
+    // settings "NAME=value", signals it is started to ignore and arguments.
     Game(const std::string &dir, const std::string &display, const std::string &program,
-         const std::vector<std::string> &env, const std::vector<int> &ignored = {});
+         const std::vector<std::string> &env, const std::vector<int> &ignored = {},
+         const std::vector<std::string> &args = {});
     ~Game();
     Game(const Game &) = delete;
     Game &operator=(const Game &) = delete;
@@ -116,6 +117,14 @@ class Game {
     Pointer pointer();
     Pointer movedTo() const { return movedTo_; }
 
+    // Where the game's 640x480 picture is on the screen: its top left
+    // corner and its whole-number scale. From then on the screenshots, the
+    // pointer's moves, clicks and place are the picture's, 640x480: each
+    // picture pixel read from its k x k square, -2 where the square is not
+    // of one colour. (0, 0) at 1x until a test says otherwise.
+    void viewPicture(int left, int top, int scale);
+    int scale() const { return scale_; }
+
     // A screenshot.
     Screen screenIndices();
     // Waits until the pixel at (x, y) shows palette index want.
@@ -134,6 +143,10 @@ class Game {
     int status_ = -1;
     int signal_ = 0;
     Pointer movedTo_;
+    int left_ = 0, top_ = 0, scale_ = 1;
+    // A picture place on the screen, the pixel in the middle of its square.
+    int screenX(int x) const { return left_ + x * scale_ + scale_ / 2; }
+    int screenY(int y) const { return top_ + y * scale_ + scale_ / 2; }
 };
 
 }  // namespace qbtest
