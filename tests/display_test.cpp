@@ -78,17 +78,20 @@ Shown shownNow(const std::string &display, unsigned long id)
 // the picture there.
 bool settlesAs(Game &g, const std::string &display, unsigned long id, bool fullscreen, int k, Shown &shown)
 {
-    bool settled = qbtest::waitUntilSteady(
-        [&] {
-            Shown s = shownNow(display, id);
-            return std::vector<int>{s.outer.x, s.outer.y, s.outer.w, s.outer.h, s.picture.x, s.picture.y,
-                                    s.picture.w, s.picture.h, s.fullscreen, s.managed};
-        },
-        400, 8000, 50);
+    auto inMode = [&](const Shown &s) {
+        return s.fullscreen == fullscreen && s.managed && s.picture.w == 640 * k && s.picture.h == 480 * k;
+    };
+    bool settled = qbtest::waitUntil([&] { return inMode(shownNow(display, id)); }, 10000, 50) &&
+                   qbtest::waitUntilSteady(
+                       [&] {
+                           Shown s = shownNow(display, id);
+                           return std::vector<int>{s.outer.x,   s.outer.y,   s.outer.w,   s.outer.h,
+                                                   s.picture.x, s.picture.y, s.picture.w, s.picture.h};
+                       },
+                       400, 8000, 50);
     shown = shownNow(display, id);
     g.viewPicture(shown.picture.x, shown.picture.y, k);
-    return settled && shown.fullscreen == fullscreen && shown.managed && shown.picture.w == 640 * k &&
-           shown.picture.h == 480 * k;
+    return settled && inMode(shown);
 }
 
 int differing(const Screen &a, const Screen &b)
@@ -283,15 +286,6 @@ TEST_P(OnTheDesktop, EveryScreenIsTheOneTimesPictureScaled)
     game_->wait(5000);
 }
 
-// Blocks whose colours never touch their own, until the top fills.
-std::string noMatches()
-{
-    std::string s;
-    for (int block = 0; block < 12; block++)
-        s += std::string("1,0,1,1,1,2,1,1,1,2,1,0,1,2,1,0,1,1") + (block < 11 ? "," : "");
-    return s;
-}
-
 // F11 in a falling block, in the pause and in the name prompt: the game goes
 // on where it was, with the same picture; F11 types nothing.
 TEST_P(OnTheDesktop, F11AtAnyMomentOfAGame)
@@ -299,7 +293,7 @@ TEST_P(OnTheDesktop, F11AtAnyMomentOfAGame)
     const int k = GetParam().scale;
     qbtest::writeFile(qbtest::fileOf(std::vector<qb::data>(15, qbtest::blankRecord()), 0),
                       dir_ + "/quoscore.dat");
-    ASSERT_NO_FATAL_FAILURE(start({}, {"QB_RANDOM=" + noMatches(),
+    ASSERT_NO_FATAL_FAILURE(start({}, {"QB_RANDOM=" + qbtest::pointsThenNoMatches(),
                                        std::string("LD_PRELOAD=") + QB_PRELOAD_SCRIPTED_RANDOM}));
     expectShown(true, k);
     ASSERT_NO_FATAL_FAILURE(toTheMenu());
@@ -314,8 +308,12 @@ TEST_P(OnTheDesktop, F11AtAnyMomentOfAGame)
 
     // A block falls; F11; it falls on in the window, and the panel beside
     // the field is as it was.
-    ASSERT_TRUE(qbtest::waitForScreen(*game_, [](const Screen &s) { return s.cell(8, 0) != 72; }, 5000))
-        << "no block";
+    ASSERT_TRUE(qbtest::waitForScreen(*game_, [](const Screen &s) {
+        for (int j = 0; j < 6; j++)
+            if (s.cell(8, j) != 72)
+                return true;
+        return false;
+    }, 5000)) << "no block";
     // The screen right of the field.
     auto panel = [](const Screen &s) {
         std::vector<int> p;

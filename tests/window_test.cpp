@@ -240,18 +240,6 @@ TEST_P(CloseOnTheTitle, EndsTheGameBySigterm)
 INSTANTIATE_TEST_SUITE_P(Modes, CloseOnTheTitle, ::testing::ValuesIn(modes),
                          [](const ::testing::TestParamInfo<Mode> &info) { return info.param.name; });
 
-// Two blocks of colour 1, which clear as they land, then blocks whose
-// colours never touch their own, until the top fills: a game with points.
-std::string pointsThenNoMatches()
-{
-    std::string s;
-    for (int cell = 0; cell < 18; cell++)
-        s += "1,0,";
-    for (int block = 0; block < 12; block++)
-        s += std::string("1,0,1,1,1,2,1,1,1,2,1,0,1,2,1,0,1,1") + (block < 11 ? "," : "");
-    return s;
-}
-
 // The screens the game is closed on, on a 640x480 screen where each is
 // read back.
 class Closed : public ::testing::Test {
@@ -342,7 +330,7 @@ TEST_F(Closed, WhileABlockFalls)
 TEST_F(Closed, DuringAScoreWriteBack)
 {
     const int flushMs = 2000;
-    ASSERT_NO_FATAL_FAILURE(start({"QB_RANDOM=" + pointsThenNoMatches(),
+    ASSERT_NO_FATAL_FAILURE(start({"QB_RANDOM=" + qbtest::pointsThenNoMatches(),
                                    "QB_FSYNC_DELAY_MS=" + std::to_string(flushMs),
                                    std::string("LD_PRELOAD=") + QB_PRELOAD_SCRIPTED_RANDOM + ":" +
                                        QB_PRELOAD_SLOW_FSYNC},

@@ -70,6 +70,16 @@ bool near(const std::array<int, 3> &a, const unsigned char *b)
 
 }  // namespace
 
+std::string pointsThenNoMatches()
+{
+    std::string s;
+    for (int cell = 0; cell < 18; cell++)
+        s += "1,0,";
+    for (int block = 0; block < 12; block++)
+        s += std::string("1,0,1,1,1,2,1,1,1,2,1,0,1,2,1,0,1,1") + (block < 11 ? "," : "");
+    return s;
+}
+
 std::string gameDirWithout(const std::vector<std::string> &leaveOut)
 {
     std::string dir = scratchDir("game");

@@ -14,6 +14,11 @@
 
 namespace qbtest {
 
+// The numbers for the scripted random() (QB_RANDOM, tests/preload): two
+// blocks of colour 1, which clear as they land, then blocks whose colours
+// never touch their own, until the top fills: a game with points.
+std::string pointsThenNoMatches();
+
 // A fresh scratch directory holding a copy of data/, without the files named.
 std::string gameDirWithout(const std::vector<std::string> &leaveOut = {});
 
