@@ -14,8 +14,11 @@
 #include <cstring>
 #include <mutex>
 
-// The library's own X input handler, which the game's wraps.
+// The library's own X input handler, which the game's wraps, and its step
+// that sends a part of its screen to the X server, converted to the
+// window's pixels; the library exports both without declaring them.
 extern "C" void _xwin_private_handle_input(void);
+extern "C" void _xwin_update_screen(int x, int y, int w, int h);
 
 namespace qb {
 
@@ -27,9 +30,6 @@ const int pictureW = 640, pictureH = 480;
 // is on the display now.
 BITMAP *picture = nullptr;
 BITMAP *shown = nullptr;
-// The display's picture at its scale, from which changed parts are copied
-// to the library's screen.
-BITMAP *scaled = nullptr;
 
 std::atomic<int> scale{1};
 bool fullscreenNow = true;
@@ -85,12 +85,19 @@ void composeLine(int y, const rectangle &pointer, BITMAP *sprite, unsigned char 
     }
 }
 
+// A band of the library's X screen written: converted to the window's
+// pixels and sent to the X server, as the library does after its own
+// drawing calls.
+void putOnX(int x, int y, int w, int h) { _xwin_update_screen(x, y, w, h); }
+
+}  // namespace
+
 // One look: the lines drawn on, and those the pointer leaves or comes to,
-// made up afresh; what differs from what is shown goes to the display.
-void presentChanges(bool all)
+// made up afresh; what differs from what is shown is written into dst at
+// scale k, and put for each band of it. Whether anything was.
+bool presentChanges(BITMAP *dst, int k, bool all, void (*put)(int x, int y, int w, int h))
 {
     static unsigned char lookAgain[pictureH];
-    int k = scale.load();
     rectangle pointer;
     BITMAP *sprite = ::mouse_sprite;
     if (pointerShown.load() && sprite && bitmap_color_depth(sprite) == 8) {
@@ -103,10 +110,10 @@ void presentChanges(bool all)
                         pointer.w != pointerWas.w || pointer.h != pointerWas.h;
     bool drawn = anyTouched.exchange(false, std::memory_order_acquire);
     bool again = false;
-    for (int y = 0; y < pictureH; y++)
-        again = again || lookAgain[y];
+    for (int y = 0; y < pictureH && !again; y++)
+        again = lookAgain[y] != 0;
     if (!all && !drawn && !again && !pointerMoved)
-        return;
+        return false;
 
     unsigned char line[pictureW];
     int bandTop = -1, bandX0 = pictureW, bandX1 = -1;
@@ -114,11 +121,9 @@ void presentChanges(bool all)
     auto flushBand = [&](int bottom) {
         if (bandTop < 0)
             return;
-        scaleLines(shown, scaled, k, bandX0, bandX1, bandTop, bottom);
-        XLOCK();
-        blit(scaled, ::screen, bandX0 * k, bandTop * k, bandX0 * k, bandTop * k,
-             (bandX1 - bandX0 + 1) * k, (bottom - bandTop + 1) * k);
-        XUNLOCK();
+        scaleLines(shown, dst, k, bandX0, bandX1, bandTop, bottom);
+        if (put)
+            put(bandX0 * k, bandTop * k, (bandX1 - bandX0 + 1) * k, (bottom - bandTop + 1) * k);
         presented = true;
         bandTop = -1;
         bandX0 = pictureW;
@@ -128,7 +133,8 @@ void presentChanges(bool all)
         // A line drawn on is looked at on this look and the next, so that a
         // drawing call still writing it as it is copied is seen whole.
         bool drawnOn = touched[y].exchange(0, std::memory_order_relaxed) != 0;
-        bool look = all || drawnOn || lookAgain[y] || (pointerMoved && (pointer.covers(y) || pointerWas.covers(y)));
+        bool look = all || drawnOn || lookAgain[y] ||
+                    (pointerMoved && (pointer.covers(y) || pointerWas.covers(y)));
         lookAgain[y] = drawnOn;
         int x0 = pictureW, x1 = -1;
         if (look) {
@@ -165,12 +171,10 @@ void presentChanges(bool all)
     }
     flushBand(pictureH - 1);
     pointerWas = pointer;
-    if (presented) {
-        XLOCK();
-        XFlush(_xwin.display);
-        XUNLOCK();
-    }
+    return presented;
 }
+
+namespace {
 
 void *presentLoop(void *)
 {
@@ -178,8 +182,14 @@ void *presentLoop(void *)
         timespec pause = {0, lookEveryNs};
         nanosleep(&pause, nullptr);
         std::lock_guard<std::mutex> hold(presentLock);
-        if (picture && scaled && ::screen)
-            presentChanges(redrawAll.exchange(false));
+        if (!picture || !::screen)
+            continue;
+        // The library's screen is written under its lock, as its own
+        // drawing calls write it.
+        XLOCK();
+        if (presentChanges(::screen, scale.load(), redrawAll.exchange(false), putOnX))
+            XFlush(_xwin.display);
+        XUNLOCK();
     }
     return nullptr;
 }
@@ -355,10 +365,6 @@ int setMode(bool fullscreen)
         XUNLOCK();
         if (::set_gfx_mode(GFX_XWINDOWS, pictureW * k, pictureH * k, 0, 0) != 0)
             return -1;
-        destroy_bitmap(scaled);
-        scaled = create_bitmap_ex(8, pictureW * k, pictureH * k);
-        if (!scaled)
-            return -1;
         scale.store(k);
         set_palette(palette);
     }
@@ -467,6 +473,20 @@ void scaleLines(BITMAP *src, BITMAP *dst, int k, int x0, int x1, int y0, int y1)
 
 int displayScale() { return scale.load(); }
 
+BITMAP *openPicture()
+{
+    if (!picture) {
+        picture = create_bitmap_ex(8, pictureW, pictureH);
+        shown = create_bitmap_ex(8, pictureW, pictureH);
+        if (!picture || !shown)
+            return nullptr;
+        clear_bitmap(picture);
+        clear_bitmap(shown);
+        picture->write_bank = reinterpret_cast<void *>(markLine);
+    }
+    return picture;
+}
+
 int openDisplay(int card, int w, int h, int v_w, int v_h)
 {
     // Only the X display is the desktop's; elsewhere the library's own mode.
@@ -477,15 +497,8 @@ int openDisplay(int card, int w, int h, int v_w, int v_h)
         std::lock_guard<std::mutex> hold(presentLock);
         if (setMode(displayWanted.fullscreen != 0) != 0)
             return ::set_gfx_mode(card, w, h, v_w, v_h);
-        if (!picture) {
-            picture = create_bitmap_ex(8, pictureW, pictureH);
-            shown = create_bitmap_ex(8, pictureW, pictureH);
-            if (!picture || !shown)
-                return -1;
-            clear_bitmap(picture);
-            clear_bitmap(shown);
-            picture->write_bank = reinterpret_cast<void *>(markLine);
-        }
+        if (!openPicture())
+            return -1;
         onX = true;
         redrawAll.store(true);
     }

@@ -68,6 +68,19 @@ int largestScale(int w, int h);
 // (k * x, k * y). The presenting step.
 void scaleLines(BITMAP *src, BITMAP *dst, int k, int x0, int x1, int y0, int y1);
 
+// The picture the game draws on and the copy of what is shown of it, made
+// once (by openDisplay; a benchmark makes them without a display). The
+// picture, or NULL without the memory for it.
+BITMAP *openPicture();
+
+// The presenting step, one look: the picture's lines drawn on since the
+// last look, and those the pointer left or came to, composed with the
+// pointer; what differs from what is shown (all of it, with all) is
+// written into dst (640k x 480k, 8 bits a pixel) at scale k, and put (when
+// not NULL) called for each band written, in dst's pixels. Whether
+// anything was written.
+bool presentChanges(BITMAP *dst, int k, bool all, void (*put)(int x, int y, int w, int h));
+
 }  // namespace qb
 
 #endif
