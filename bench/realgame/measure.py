@@ -144,6 +144,7 @@ class Events:
         self.copies = []        # t of full copies while the watch is on
         self.rests = []         # (t, ms) rest() calls while the watch is on
         self.waits = 0          # W lines
+        self.reach = []         # (t, ns) a full copy's way to the X server (X lines)
 
     def pump(self):
         if self.file is None:
@@ -180,6 +181,9 @@ class Events:
             self.inputs.append((int(t), name, int(state)))
         elif kind == "B":
             self.copies.append(int(rest))
+        elif kind == "X":
+            t, ns = rest.split()
+            self.reach.append((int(t), int(ns)))
         elif kind == "R":
             t, ms = rest.split()
             self.rests.append((int(t), int(ms)))
@@ -234,6 +238,7 @@ class Run:
         self.floor = os.path.join(self.build, "bench", "realgame_floor")
         self.xvfb = None
         self.xvfb_floor = None  # --screens: the floor's own server, beside the game's
+        self.wms = []           # openbox on each server, for a screen other than 640x480
         self.game = None
         self.started = time.monotonic()
         self.env = None
@@ -284,7 +289,7 @@ class Run:
     def new_xvfb(self):
         r, w = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24",
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{self.args.size}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
@@ -297,7 +302,35 @@ class Run:
         os.close(r)
         if not number.strip():
             raise Failed("Xvfb did not start")
-        return xvfb, dict(os.environ, DISPLAY=":" + number.decode().strip())
+        env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        if self.args.size != "640x480":
+            self.start_wm(env)
+        return xvfb, env
+
+    def start_wm(self, env):
+        """A real window manager on a screen larger than the game's picture,
+        as on a desktop: openbox with its defaults."""
+        rc = os.path.join(self.work, f"openbox-{len(self.wms)}.xml")
+        with open(rc, "w") as f:
+            f.write('<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n')
+        self.wms.append(subprocess.Popen(["openbox", "--config-file", rc, "--sm-disable"], env=env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        end = time.monotonic() + 10
+        while time.monotonic() < end:
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                 capture_output=True, text=True).stdout
+            if "window id" in out:
+                return
+            time.sleep(0.05)
+        raise Failed("openbox did not start")
+
+    def place(self, where):
+        """A place of the game's 640x480 picture on the screen: the middle of
+        its square, the picture at --picture-scale, centred on the screen."""
+        w, h = (int(v) for v in self.args.size.split("x"))
+        k = self.args.picture_scale or max(1, min(w // 640, h // 480))
+        x0, y0 = (w - 640 * k) // 2, (h - 480 * k) // 2
+        return (x0 + k * where[0] + k // 2, y0 + k * where[1] + k // 2)
 
     def xdo(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env,
@@ -309,7 +342,7 @@ class Run:
         self.xdo("keyup", key)
 
     def click(self, where, hold=0.1):
-        self.xdo("mousemove", *where)
+        self.xdo("mousemove", *self.place(where))
         time.sleep(0.06)
         self.xdo("mousedown", 1)
         time.sleep(hold)
@@ -317,7 +350,7 @@ class Run:
 
     def short_click(self, where, ms):
         """A left-button press of ms at the X server (one xdotool run)."""
-        self.xdo("mousemove", *where, "sleep", "0.06", "mousedown", 1,
+        self.xdo("mousemove", *self.place(where), "sleep", "0.06", "mousedown", 1,
                  "sleep", f"{ms / 1000:.3f}", "mouseup", 1)
 
     def tap(self, key, ms):
@@ -817,8 +850,21 @@ class Run:
                      f"{100 * statistics.mean(f for _, f in rows):11.2f} "
                      f"{statistics.mean(diff):+28.2f} {sd:5.2f} {min(diff):+6.2f} "
                      f"{max(diff):+6.2f}")
+        self.reach_figures()
         self.say(f"program ended with status {status}")
         return status == 97
+
+    def reach_figures(self):
+        """From the end of a full copy of the back buffer to the flush of the
+        connection that takes it to the X server."""
+        ms = sorted(ns / 1e6 for _, ns in self.ev.reach)
+        if not ms:
+            self.say("a copy's way to the X server: no copy seen reaching it")
+            return
+        p95 = ms[min(len(ms) - 1, int(0.95 * len(ms)))]
+        self.say(f"a copy's way to the X server ({self.args.size}, {len(ms)} copies): "
+                 f"median {statistics.median(ms):.2f} ms, 95th percentile {p95:.2f} ms, "
+                 f"max {ms[-1]:.2f} ms; within 17 ms: {sum(m <= 17 for m in ms)} of {len(ms)}")
 
     # --- figures --------------------------------------------------------
     def figures(self, floor, floor_rest, rss_menu, names, status):
@@ -944,6 +990,7 @@ class Run:
                          f"({first} answered before the watch saw it; "
                          f"{none} without an answer within 100 ms)")
         self.say()
+        self.reach_figures()
         self.say(f"program ended with status {status}")
 
 
@@ -965,7 +1012,16 @@ def main():
     ap.add_argument("--screens", type=int, default=0, metavar="N",
                     help="only the waiting screens and the untouched fall, N tours, each "
                          "window beside the floor asleep at the same time")
+    ap.add_argument("--size", default="640x480", metavar="WxH",
+                    help="the X screen's size; any other than 640x480 gets a window manager "
+                         "(openbox), as a desktop has")
+    ap.add_argument("--picture-scale", type=int, default=0, metavar="K",
+                    help="the scale of the game's picture on that screen, centred (default: "
+                         "the largest that fits, as the game shows it full screen; 1 for a "
+                         "game that shows it unscaled)")
     args = ap.parse_args()
+    if not re.fullmatch(r"\d+x\d+", args.size):
+        ap.error("--size is WIDTHxHEIGHT")
     if args.fall_games < 1:
         ap.error("--fall-games must be at least 1")
     if args.keep:
@@ -982,6 +1038,9 @@ def main():
         if run.game and run.game.poll() is None:
             run.game.kill()
             run.game.wait()
+        for wm in run.wms:
+            wm.terminate()
+            wm.wait()
         for xvfb in (run.xvfb, run.xvfb_floor):
             if xvfb:
                 xvfb.terminate()

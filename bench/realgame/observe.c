@@ -28,6 +28,22 @@
  *                                       (at the name prompt, or the game
  *                                       emptying its buffer, as before a
  *                                       round message)
+ *   X <t> <ns>                          a full copy of the back buffer has
+ *                                       reached the X server: the first
+ *                                       flush of the connection (XFlush,
+ *                                       XSync) after the first image sent
+ *                                       (XPutImage, XShmPutImage) since the
+ *                                       copy began, <ns> after the copy's
+ *                                       end (0 when it came within the copy);
+ *                                       only for a copy that changes the
+ *                                       picture (a copy of the same picture
+ *                                       again sends nothing where only what
+ *                                       changed is sent)
+ *
+ * The screen the game copies to is the library's `screen`, or, where the
+ * platform presents the game's picture itself, that picture: a 640x480
+ * 8-bit memory bitmap whose line switch is not that of the back buffer
+ * (the platform's marks the lines drawn on).
  *
  * P lines end with <texts>: the centred texts drawn since that last copy.
  * A drop-loop pass draws none after its copy; the round message draws its
@@ -53,6 +69,8 @@
 #define _GNU_SOURCE
 #include <allegro.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -216,13 +234,85 @@ static int filledCells(BITMAP *b)
     return n;
 }
 
+/* A copy on its way to the X server (see the X line). */
+static long long copyStart, copyEnd;
+static int copyPending, copyPut;
+
+static int isScreen(BITMAP *dest, BITMAP *source)
+{
+    return dest == screen ||
+           (is_memory_bitmap(dest) && dest->w == 640 && dest->h == 480 &&
+            bitmap_color_depth(dest) == 8 && dest->write_bank != source->write_bank);
+}
+
+static void imageSent(void)
+{
+    if (__atomic_load_n(&copyPending, __ATOMIC_ACQUIRE) &&
+        now() >= __atomic_load_n(&copyStart, __ATOMIC_ACQUIRE))
+        __atomic_store_n(&copyPut, 1, __ATOMIC_RELEASE);
+}
+
+static void flushed(void)
+{
+    if (!events || !__atomic_load_n(&copyPut, __ATOMIC_ACQUIRE) ||
+        !__atomic_exchange_n(&copyPending, 0, __ATOMIC_ACQ_REL))
+        return;
+    long long t = now();
+    long long end = __atomic_load_n(&copyEnd, __ATOMIC_ACQUIRE);
+    fprintf(events, "X %lld %lld\n", t, end && t > end ? t - end : 0);
+}
+
+int XPutImage(Display *d, Drawable w, GC gc, XImage *image, int sx, int sy, int dx, int dy,
+              unsigned int width, unsigned int height)
+{
+    static int (*next)(Display *, Drawable, GC, XImage *, int, int, int, int, unsigned int,
+                       unsigned int);
+    if (!next)
+        next = (int (*)(Display *, Drawable, GC, XImage *, int, int, int, int, unsigned int,
+                        unsigned int))real("XPutImage");
+    imageSent();
+    return next(d, w, gc, image, sx, sy, dx, dy, width, height);
+}
+
+Bool XShmPutImage(Display *d, Drawable w, GC gc, XImage *image, int sx, int sy, int dx, int dy,
+                  unsigned int width, unsigned int height, Bool sendEvent)
+{
+    static Bool (*next)(Display *, Drawable, GC, XImage *, int, int, int, int, unsigned int,
+                        unsigned int, Bool);
+    if (!next)
+        next = (Bool (*)(Display *, Drawable, GC, XImage *, int, int, int, int, unsigned int,
+                         unsigned int, Bool))real("XShmPutImage");
+    imageSent();
+    return next(d, w, gc, image, sx, sy, dx, dy, width, height, sendEvent);
+}
+
+int XFlush(Display *d)
+{
+    static int (*next)(Display *);
+    if (!next)
+        next = (int (*)(Display *))real("XFlush");
+    int r = next(d);
+    flushed();
+    return r;
+}
+
+int XSync(Display *d, Bool discard)
+{
+    static int (*next)(Display *, Bool);
+    if (!next)
+        next = (int (*)(Display *, Bool))real("XSync");
+    int r = next(d, discard);
+    flushed();
+    return r;
+}
+
 void blit(BITMAP *source, BITMAP *dest, int sx, int sy, int dx, int dy, int w, int h)
 {
     static void (*next)(BITMAP *, BITMAP *, int, int, int, int, int, int);
     if (!next)
         next = (void (*)(BITMAP *, BITMAP *, int, int, int, int, int, int))real("blit");
 
-    int whole = watching() && dest == screen && source != screen && source->w == 640 &&
+    int whole = watching() && source != screen && isScreen(dest, source) && source->w == 640 &&
                 source->h == 480 && is_memory_bitmap(source) &&
                 bitmap_color_depth(source) == 8 && sx == 0 && sy == 0 && dx == 0 &&
                 dy == 0 && w == 640 && h == 480;
@@ -232,10 +322,24 @@ void blit(BITMAP *source, BITMAP *dest, int sx, int sy, int dx, int dy, int w, i
     }
     int row = blockRow(source);
     int cells = filledCells(source);
+    static unsigned char lastCopied[480][640];
+    int changes = 0;
+    for (int y = 0; y < 480; y++)
+        if (memcmp(lastCopied[y], source->line[y], 640)) {
+            memcpy(lastCopied[y], source->line[y], 640);
+            changes = 1;
+        }
     long tick0 = ticks;
     long long t0 = now();
+    if (changes) {
+        __atomic_store_n(&copyEnd, 0, __ATOMIC_RELEASE);
+        __atomic_store_n(&copyPut, 0, __ATOMIC_RELEASE);
+        __atomic_store_n(&copyStart, t0, __ATOMIC_RELEASE);
+        __atomic_store_n(&copyPending, 1, __ATOMIC_RELEASE);
+    }
     next(source, dest, sx, sy, dx, dy, w, h);
     long long t1 = now();
+    __atomic_store_n(&copyEnd, t1, __ATOMIC_RELEASE);
     blitsSincePoll++;
     textsSinceBlit = 0;
     if (watchOn) {

@@ -32,7 +32,8 @@ BITMAP *picture = nullptr;
 BITMAP *shown = nullptr;
 
 std::atomic<int> scale{1};
-bool fullscreenNow = true;
+std::atomic<bool> fullscreenNow{true};
+std::atomic<bool> managed{false};  // a window manager runs
 bool onX = false;
 
 // Lines of the picture drawn on since the presenter last looked. The
@@ -297,25 +298,87 @@ void centrePicture(int outerW, int outerH)
     XMoveWindow(_xwin.display, _xwin.window, x > 0 ? x : 0, y > 0 ? y : 0);
 }
 
-// The library's X input handler, with F11 taken out of the key events first
-// (it switches the display, and the game never sees it) and the picture kept
-// in the middle when the window manager sizes the window.
-int f11Code = 0;
+// F11 as the library's keyboard handler sees it: a press (not a repeat)
+// asks for the switch; it never reaches the key buffer, so nothing is typed.
+// Both run in the library's input thread.
+std::atomic<bool> f11Held{false};
 
-Bool isF11(Display *, XEvent *e, XPointer)
+void noteF11(int scancode)
 {
-    return (e->type == KeyPress || e->type == KeyRelease) && static_cast<int>(e->xkey.keycode) == f11Code;
+    if ((scancode & 0x7f) != KEY_F11)
+        return;
+    bool press = !(scancode & 0x80);
+    if (press && !f11Held.exchange(true))
+        switchWanted.store(true);
+    else if (!press)
+        f11Held.store(false);
 }
 
+int withoutF11(int key, int *scancode)
+{
+    if (*scancode == KEY_F11) {
+        *scancode = 0;
+        return 0;
+    }
+    return key;
+}
+
+// Whether the window manager shows the window as full screen now.
+bool shownFullscreen()
+{
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char *data = nullptr;
+    bool full = false;
+    if (XGetWindowProperty(_xwin.display, _xwin.wm_window, atom("_NET_WM_STATE"), 0, 32, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        format == 32) {
+        Atom fullscreen = atom("_NET_WM_STATE_FULLSCREEN");
+        for (unsigned long i = 0; i < count; i++)
+            full = full || reinterpret_cast<Atom *>(data)[i] == fullscreen;
+    }
+    if (data)
+        XFree(data);
+    return full;
+}
+
+// For a while after a switch the window's state is looked at, and asked for
+// again where the window manager has not taken the request (one that came
+// on the heels of the last may be dropped). After that the window manager's
+// word stands: a player may leave full screen through it.
+std::atomic<long long> checkStateUntil{0};
+const long long checkStateForNs = 3000000000LL, checkStateEveryNs = 250000000LL;
+
+long long nowNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+void keepStateAsked()
+{
+    static long long lastLook = 0;
+    long long t = nowNs();
+    if (!managed.load() || t > checkStateUntil.load() || t - lastLook < checkStateEveryNs)
+        return;
+    lastLook = t;
+    bool want = fullscreenNow.load();
+    if (shownFullscreen() != want) {
+        askFullscreen(want);
+        if (!want)
+            XResizeWindow(_xwin.display, _xwin.wm_window, pictureW * scale.load(), pictureH * scale.load());
+        XFlush(_xwin.display);
+    }
+}
+
+// The library's X input handler, with the window's state kept as asked and
+// the picture kept in the middle when the window manager sizes the window.
 void handleInput()
 {
+    keepStateAsked();
     XEvent e;
-    static bool f11Down = false;
-    while (f11Code && XCheckIfEvent(_xwin.display, &e, isF11, nullptr)) {
-        if (e.type == KeyPress && !f11Down)
-            switchWanted.store(true);
-        f11Down = e.type == KeyPress;
-    }
     bool configured = false;
     int w = 0, h = 0;
     while (_xwin.wm_window && XCheckTypedWindowEvent(_xwin.display, _xwin.wm_window, ConfigureNotify, &e)) {
@@ -391,7 +454,9 @@ int setMode(bool fullscreen)
     XUNLOCK();
     if (px != ::mouse_x / k || py != ::mouse_y / k)
         ::position_mouse(px * k, py * k);
-    fullscreenNow = fullscreen;
+    fullscreenNow.store(fullscreen);
+    managed.store(wm);
+    checkStateUntil.store(nowNs() + checkStateForNs);
     dressWindow();
     return 0;
 }
@@ -503,9 +568,10 @@ int openDisplay(int card, int w, int h, int v_w, int v_h)
         redrawAll.store(true);
     }
     XLOCK();
-    f11Code = XKeysymToKeycode(_xwin.display, XK_F11);
     _xwin_input_handler = handleInput;
     XUNLOCK();
+    keyboard_lowlevel_callback = noteF11;
+    keyboard_ucallback = withoutF11;
     if (!presenterStarted) {
         presenting.store(true);
         if (pthread_create(&presenter, nullptr, presentLoop, nullptr) == 0) {
