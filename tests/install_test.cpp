@@ -59,6 +59,42 @@ int sh(const std::string &cmd)
 
 std::string shellWord(const std::string &s) { return "'" + s + "'"; }
 
+// A key's value in a menu entry, its string escapes undone ("\s" a blank,
+// "\\" a backslash, and so on); "" when the entry has no such key.
+std::string entryValue(const std::string &entry, const std::string &key)
+{
+    size_t at = entry.find("\n" + key + "=");
+    if (at == std::string::npos)
+        return "";
+    std::string raw = entry.substr(at + key.size() + 2);
+    raw = raw.substr(0, raw.find('\n'));
+    std::string value;
+    for (size_t i = 0; i < raw.size(); i++) {
+        if (raw[i] != '\\' || i + 1 == raw.size()) {
+            value += raw[i];
+            continue;
+        }
+        char c = raw[++i];
+        value += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    return value;
+}
+
+// The installed menu entry's command line as its Exec key gives it, as a
+// script that starts it with PATH holding only the system's own commands.
+// An entry quotes an argument as the shell does (in double quotes, with the
+// quote, the backquote, the dollar and the backslash escaped inside them);
+// of its field codes (%f, %u, ...) this entry has only %%, one %.
+std::string entryLauncher(const std::string &prefix, const std::string &dir)
+{
+    std::string exec = entryValue(slurp(prefix + "/share/applications/org.quorbil.quorbil.desktop"), "Exec");
+    for (size_t at = 0; (at = exec.find("%%", at)) != std::string::npos; at++)
+        exec.erase(at, 1);
+    std::string script = dir + "/.menu-entry";
+    writeText(script, "#!/bin/sh\nexport PATH=/usr/bin:/bin\nexec " + exec + "\n", 0755);
+    return script;
+}
+
 // Every regular file under dir whose name matches the pattern.
 std::vector<std::string> filesUnder(const std::string &dir, const std::string &pattern)
 {
@@ -169,9 +205,34 @@ TEST_F(Installed, PutsEveryPieceInItsPlace)
     EXPECT_TRUE(isFile(prefix + "/share/man/man6/quorbil.6.gz"));
     EXPECT_TRUE(isFile(prefix + "/share/icons/hicolor/64x64/apps/quorbil.png"));
 
+    // Installed outside /usr, the menu entry names the launcher by its
+    // path: the prefix's bin/ need not be on PATH.
     std::string desktop = slurp(prefix + "/share/applications/org.quorbil.quorbil.desktop");
-    EXPECT_NE(desktop.find("\nExec=quorbil\n"), std::string::npos);
+    EXPECT_EQ(entryValue(desktop, "Exec"), prefix + "/bin/quorbil");
     EXPECT_NE(desktop.find("\nIcon=quorbil\n"), std::string::npos);
+}
+
+// A prefix whose path holds characters a menu entry reserves: the entry is
+// still valid, and its command line still starts the launcher.
+TEST(MenuEntry, UnderAPrefixOfReservedCharactersStartsTheLauncher)
+{
+    std::string prefix = qbtest::scratchDir("prefix") + "/Quorbil & \"co\" $HOME `1` 100%";
+    ASSERT_TRUE(install(prefix));
+    std::string entry = prefix + "/share/applications/org.quorbil.quorbil.desktop";
+    std::string exec = entryValue(slurp(entry), "Exec");
+    EXPECT_EQ(exec.front(), '"') << exec;
+    std::string validated = qbtest::scratchDir("validated") + "/validate.log";
+    EXPECT_EQ(sh("desktop-file-validate " + shellWord(entry) + " >" + shellWord(validated) + " 2>&1"), 0);
+    EXPECT_EQ(slurp(validated), "");
+
+    qbtest::XServer x;
+    ASSERT_TRUE(x.ok());
+    std::string home = qbtest::scratchDir("home");
+    qbtest::Game game(home, x.display(), entryLauncher(prefix, home), {"HOME=" + home, "XDG_DATA_HOME="});
+    ASSERT_TRUE(qbtest::waitForScreen(game, qbtest::showsTitle, 15000));
+    char target[4096] = {};
+    ASSERT_GT(readlink((home + "/.local/share/quorbil/qbdataf.dat").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), prefix + "/share/quorbil/qbdataf.dat");
 }
 
 TEST_F(Installed, LauncherRunsTheGameInThePlayersOwnDirectory)
@@ -433,10 +494,17 @@ TEST(Readme, PerUserInstallAsWrittenStartsTheGameAndItsRemovalKeepsTheScores)
     ASSERT_EQ(sh(script), 0) << slurp(script + ".log");
     std::string launcher = home + "/.local/bin/quorbil", own = home + "/.local/share/quorbil";
     ASSERT_TRUE(isFile(launcher, true));
+    // The menu entry starts the launcher at once, before a new login puts
+    // ~/.local/bin on PATH: it names it by its path.
+    std::string exec = entryValue(slurp(home + "/.local/share/applications/org.quorbil.quorbil.desktop"), "Exec");
+    EXPECT_TRUE(isFile(exec, true)) << exec;
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(exec, launcher, ec)) << exec;
     {
         qbtest::XServer x;
         ASSERT_TRUE(x.ok());
-        qbtest::Game game(home, x.display(), launcher, {"HOME=" + home, "XDG_DATA_HOME="});
+        qbtest::Game game(home, x.display(), entryLauncher(home + "/.local", home),
+                          {"HOME=" + home, "XDG_DATA_HOME="});
         playThrough(game);
     }
     ASSERT_TRUE(isFile(own + "/quoscore.dat"));

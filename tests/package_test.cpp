@@ -168,7 +168,7 @@ TEST_F(Package, TwoBuildsOfOneTreeGiveTheSameBytesStampedWithTheChangelogsTime)
 {
     ASSERT_TRUE(unpacked) << packLog;
     // Every file carries the time the newest changelog entry was signed.
-    Ran signedAt = run("dpkg-parsechangelog -l '" QB_SOURCE_DIR "/dist/changelog' -S Timestamp");
+    Ran signedAt = run("dpkg-parsechangelog -l '" QB_SOURCE_DIR "/debian/changelog' -S Timestamp");
     ASSERT_EQ(signedAt.status, 0) << signedAt.output;
     struct stat st;
     ASSERT_EQ(stat((root + "/usr/libexec/quorbil/quorbil").c_str(), &st), 0);
@@ -342,7 +342,7 @@ std::string managedWindowClasses(const std::string &display)
 
 TEST(Listing, NewestReleaseIsTheChangelogsNewestEntry)
 {
-    const std::string changelog = QB_SOURCE_DIR "/dist/changelog";
+    const std::string changelog = QB_SOURCE_DIR "/debian/changelog";
     Ran version = run("dpkg-parsechangelog -l '" + changelog + "' -S Version");
     Ran stamp = run("dpkg-parsechangelog -l '" + changelog + "' -S Timestamp");
     Ran changes = run("dpkg-parsechangelog -l '" + changelog + "' -S Changes");
