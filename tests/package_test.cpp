@@ -94,6 +94,57 @@ std::string paragraph(const std::string &text, const std::string &first)
     return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// A copy of the source tree (the files git knows) in dir, as a checkout
+// under the umask leaves it: under 077 every file and directory its
+// owner's alone.
+bool copyTree(const std::string &dir, const std::string &umask)
+{
+    Ran copied = run("umask " + umask + " && mkdir -p '" + dir + "' && cd '" QB_SOURCE_DIR "' && "
+                     "git ls-files -z --cached --others --exclude-standard | "
+                     "tar --null --ignore-failed-read -T - -cf - 2>/dev/null | "
+                     "tar -C '" + dir + "' --no-same-permissions -xf -");
+    EXPECT_EQ(copied.status, 0) << copied.output;
+    return copied.status == 0;
+}
+
+// What a package holds: each path (without the leading "./") with its mode
+// and owner ("drwxr-xr-x root/root"), as dpkg-deb lists it.
+std::map<std::string, std::string> contents(const std::string &deb)
+{
+    std::map<std::string, std::string> out;
+    std::istringstream list(run("dpkg-deb -c '" + deb + "'").output);
+    std::string mode, owner, size, date, time, path;
+    while (list >> mode >> owner >> size >> date >> time >> path) {
+        if (path.compare(0, 2, "./") == 0)
+            path = path.substr(2);
+        if (!path.empty())
+            out[path] = mode + " " + owner;
+    }
+    return out;
+}
+
+// Checks lintian's report: no error and no warning, no hardening tag at
+// all, and every other tag (an info, pedantic or experimental note) named
+// in the README ("I: quorbil: tag ..." or "X: quorbil source: tag ...").
+void expectOnlyNotesTheReadmeNames(const Ran &lint)
+{
+    EXPECT_EQ(lint.status, 0) << lint.output;
+    std::string readme = slurp(QB_SOURCE_DIR "/README.md");
+    std::istringstream lines(lint.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3 || line[1] != ':' || line[2] != ' ' || line[0] == 'N')
+            continue;
+        EXPECT_NE(line[0], 'E') << line;
+        EXPECT_NE(line[0], 'W') << line;
+        size_t named = line.find(": ", 3);
+        ASSERT_NE(named, std::string::npos) << line;
+        std::string tag = line.substr(named + 2);
+        tag = tag.substr(0, tag.find(' '));
+        EXPECT_NE(tag.rfind("hardening-", 0), 0u) << line;
+        EXPECT_NE(readme.find("`" + tag + "`"), std::string::npos) << "not in the README: " << line;
+    }
+}
+
 class Package : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
@@ -110,10 +161,10 @@ class Package : public ::testing::Test {
     }
 
     // Packs the build in buildDir into outDir, as the README does (with no
-    // SOURCE_DATE_EPOCH of the caller's).
-    static Ran pack(const std::string &buildDir, const std::string &outDir)
+    // SOURCE_DATE_EPOCH of the caller's), under the umask given.
+    static Ran pack(const std::string &buildDir, const std::string &outDir, const std::string &umask = "022")
     {
-        return run("env -u SOURCE_DATE_EPOCH cpack -G DEB --config '" + buildDir +
+        return run("umask " + umask + " && env -u SOURCE_DATE_EPOCH cpack -G DEB --config '" + buildDir +
                    "/CPackConfig.cmake' -B '" + outDir + "'");
     }
 
@@ -164,7 +215,7 @@ TEST_F(Package, ControlFieldsNameTheGameAndItsLibraries)
     EXPECT_NE(description.find("\n .\n"), std::string::npos) << description;
 }
 
-TEST_F(Package, TwoBuildsOfOneTreeGiveTheSameBytesStampedWithTheChangelogsTime)
+TEST_F(Package, TwoBuildsUnderAnyUmaskGiveTheSameBytesStampedWithTheChangelogsTime)
 {
     ASSERT_TRUE(unpacked) << packLog;
     // Every file carries the time the newest changelog entry was signed.
@@ -184,14 +235,17 @@ TEST_F(Package, TwoBuildsOfOneTreeGiveTheSameBytesStampedWithTheChangelogsTime)
     EXPECT_TRUE(qbtest::readFile(again + "/" + deb.substr(deb.rfind('/') + 1)) == first)
         << "a second pack of " QB_BUILD_DIR " differs";
 
-    // The game built afresh from the same tree, in a build directory of
-    // another name and place, with the same settings.
-    std::string build = scratch + "/fresh-build", fresh = scratch + "/fresh";
-    Ran built = run("cmake -S '" QB_SOURCE_DIR "' -B '" + build +
+    // The game built afresh, with the same settings, from a copy of the tree
+    // in another place and into a build directory of another name and
+    // place, and packed, all under umask 077: the files of the copy, the
+    // build and the staged package are their owner's alone.
+    std::string source = scratch + "/fresh-source", build = scratch + "/fresh-build", fresh = scratch + "/fresh";
+    ASSERT_TRUE(copyTree(source, "077"));
+    Ran built = run("umask 077 && cmake -S '" + source + "' -B '" + build +
                     "' -DBUILD_TESTING=OFF -DQB_BENCH=OFF " QB_REBUILD_ARGS " && cmake --build '" + build +
                     "' -j2");
     ASSERT_EQ(built.status, 0) << built.output;
-    Ran freshPack = pack(build, fresh);
+    Ran freshPack = pack(build, fresh, "077");
     ASSERT_EQ(freshPack.status, 0) << freshPack.output;
     EXPECT_TRUE(qbtest::readFile(fresh + "/" + deb.substr(deb.rfind('/') + 1)) == first)
         << "the package of a fresh build differs from " << deb;
@@ -225,12 +279,9 @@ TEST_F(Package, HoldsEveryFileOwnedByRootWithItsModeAndNothingElse)
     closedir(d);
 
     std::map<std::string, std::string> got;
-    std::istringstream list(run("dpkg-deb -c '" + deb + "'").output);
-    std::string mode, owner, size, date, time, path;
-    while (list >> mode >> owner >> size >> date >> time >> path) {
-        EXPECT_EQ(owner, "root/root") << path;
-        ASSERT_EQ(path.compare(0, 2, "./"), 0) << path;
-        path = path.substr(2);
+    for (const auto &[path, entry] : contents(deb)) {
+        std::string mode = entry.substr(0, entry.find(' '));
+        EXPECT_EQ(entry.substr(entry.find(' ') + 1), "root/root") << path;
         if (mode[0] == 'd') {
             EXPECT_EQ(mode, "drwxr-xr-x") << path;
             EXPECT_EQ(path.compare(0, 4, "usr/"), 0) << path;
@@ -239,6 +290,10 @@ TEST_F(Package, HoldsEveryFileOwnedByRootWithItsModeAndNothingElse)
         }
     }
     EXPECT_EQ(got, want);
+    // The launcher is in /usr/games, on every player's PATH: the menu entry
+    // starts it by its name.
+    EXPECT_NE(slurp(root + "/usr/share/applications/org.quorbil.quorbil.desktop").find("\nExec=quorbil\n"),
+              std::string::npos);
 }
 
 TEST_F(Package, CarriesItsChangelogAndTheFontsLicence)
@@ -301,21 +356,7 @@ TEST_F(Package, LintianFindsNoErrorNoHardeningGapAndTheReadmeNamesEveryNote)
 {
     ASSERT_TRUE(unpacked) << packLog;
     ASSERT_EQ(run("command -v lintian").status, 0) << "lintian is not installed";
-    Ran lint = run("lintian --info --tag-display-limit 0 '" + deb + "'");
-    EXPECT_EQ(lint.status, 0) << lint.output;
-    std::string readme = slurp(QB_SOURCE_DIR "/README.md");
-    std::istringstream lines(lint.output);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
-        if (line.rfind("W: ", 0) == 0 || line.rfind("I: ", 0) == 0) {
-            // "W: quorbil: tag-name [details]"
-            std::istringstream words(line.substr(3));
-            std::string package, tag;
-            words >> package >> tag;
-            EXPECT_NE(tag.rfind("hardening-", 0), 0u) << line;
-            EXPECT_NE(readme.find("`" + tag + "`"), std::string::npos) << "not in the README: " << line;
-        }
-    }
+    expectOnlyNotesTheReadmeNames(run("lintian --info --tag-display-limit 0 '" + deb + "'"));
 }
 
 TEST_F(Package, SoftwareCentreListingFindsItsMenuEntryAndIcon)
