@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shellscreens.h"
+#include "sourcetree.h"
 #include "xgame.h"
 
 namespace {
@@ -441,32 +442,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Launcher, ::testing::ValuesIn(launcherCases),
 // The README's commands, run as written: each block marked <!-- name --> in
 // README.md, in a fresh copy of the source tree (the files git knows) with a
 // scratch HOME, so this build directory is neither configured nor built again.
-std::string readmeBlock(const std::string &name)
-{
-    std::istringstream readme(slurp(std::string(QB_SOURCE_DIR) + "/README.md"));
-    std::string line, block;
-    bool marked = false, inside = false;
-    while (std::getline(readme, line)) {
-        if (line == "<!-- " + name + " -->")
-            marked = true;
-        else if (marked && !inside && line == "```sh")
-            inside = true;
-        else if (inside && line == "```")
-            return block;
-        else if (inside)
-            block += line + "\n";
-    }
-    return "";
-}
+using qbtest::readmeBlock;
 
 std::string freshSource()
 {
     std::string copy = qbtest::scratchDir("source");
-    EXPECT_EQ(sh("cd " + shellWord(QB_SOURCE_DIR) +
-                 " && git ls-files -z --cached --others --exclude-standard"
-                 " | tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C " + shellWord(copy) + " -xf -"),
-              0);
-    EXPECT_TRUE(isFile(copy + "/CMakeLists.txt"));
+    qbtest::copySourceTree(copy);
     return copy;
 }
 

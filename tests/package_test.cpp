@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shellscreens.h"
+#include "sourcetree.h"
 #include "xgame.h"
 
 namespace {
@@ -94,19 +95,6 @@ std::string paragraph(const std::string &text, const std::string &first)
     return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// A copy of the source tree (the files git knows) in dir, as a checkout
-// under the umask leaves it: under 077 every file and directory its
-// owner's alone.
-bool copyTree(const std::string &dir, const std::string &umask)
-{
-    Ran copied = run("umask " + umask + " && mkdir -p '" + dir + "' && cd '" QB_SOURCE_DIR "' && "
-                     "git ls-files -z --cached --others --exclude-standard | "
-                     "tar --null --ignore-failed-read -T - -cf - 2>/dev/null | "
-                     "tar -C '" + dir + "' --no-same-permissions -xf -");
-    EXPECT_EQ(copied.status, 0) << copied.output;
-    return copied.status == 0;
-}
-
 // What a package holds: each path (without the leading "./") with its mode
 // and owner ("drwxr-xr-x root/root"), as dpkg-deb lists it.
 std::map<std::string, std::string> contents(const std::string &deb)
@@ -145,6 +133,14 @@ void expectOnlyNotesTheReadmeNames(const Ran &lint)
     }
 }
 
+// Packs the build in buildDir into outDir with cpack, as the README does
+// (with no SOURCE_DATE_EPOCH of the caller's), under the umask given.
+Ran pack(const std::string &buildDir, const std::string &outDir, const std::string &umask = "022")
+{
+    return run("umask " + umask + " && env -u SOURCE_DATE_EPOCH cpack -G DEB --config '" + buildDir +
+               "/CPackConfig.cmake' -B '" + outDir + "'");
+}
+
 class Package : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
@@ -158,14 +154,6 @@ class Package : public ::testing::Test {
         deb = trimmed(run("ls '" + scratch + "'/*.deb").output);
         root = scratch + "/root";
         unpacked = run("dpkg -x '" + deb + "' '" + root + "'").status == 0;
-    }
-
-    // Packs the build in buildDir into outDir, as the README does (with no
-    // SOURCE_DATE_EPOCH of the caller's), under the umask given.
-    static Ran pack(const std::string &buildDir, const std::string &outDir, const std::string &umask = "022")
-    {
-        return run("umask " + umask + " && env -u SOURCE_DATE_EPOCH cpack -G DEB --config '" + buildDir +
-                   "/CPackConfig.cmake' -B '" + outDir + "'");
     }
 
     static std::string field(const std::string &name)
@@ -240,7 +228,7 @@ TEST_F(Package, TwoBuildsUnderAnyUmaskGiveTheSameBytesStampedWithTheChangelogsTi
     // place, and packed, all under umask 077: the files of the copy, the
     // build and the staged package are their owner's alone.
     std::string source = scratch + "/fresh-source", build = scratch + "/fresh-build", fresh = scratch + "/fresh";
-    ASSERT_TRUE(copyTree(source, "077"));
+    ASSERT_TRUE(qbtest::copySourceTree(source, "077"));
     Ran built = run("umask 077 && cmake -S '" + source + "' -B '" + build +
                     "' -DBUILD_TESTING=OFF -DQB_BENCH=OFF " QB_REBUILD_ARGS " && cmake --build '" + build +
                     "' -j2");
@@ -450,6 +438,91 @@ TEST_F(Package, LauncherPlaysTheGameFromTheUnpackedRootInTheWindowItsMenuEntryNa
     ASSERT_TRUE(qbtest::waitForFadedIn(game, [](const qbtest::Screen &s) { return qbtest::showsMenu(s); }, 10000));
     game.click(qbtest::exitX, qbtest::exitY);
     EXPECT_EQ(game.wait(10000).status, 97);
+}
+
+// The source package of debian/, built by the README's command in two copies
+// of the tree, one checked out and built under umask 022, the other under
+// 077 (without running its tests at build time, DEB_BUILD_OPTIONS=nocheck:
+// they are the suite's own).
+class SourcePackage : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        scratch = qbtest::scratchDir("source-package");
+        std::string block = qbtest::readmeBlock("source-package");
+        std::string build = block.substr(0, block.find('\n'));
+        if (build.find("dpkg-buildpackage") == std::string::npos) {
+            log = "the README has no source-package block that builds with dpkg-buildpackage:\n" + block;
+            return;
+        }
+        arch = trimmed(run("dpkg --print-architecture").output);
+        built = true;
+        for (const char *umask : {"022", "077"}) {
+            std::string top = scratch + "/" + umask, tree = top + "/quorbil";
+            if (!qbtest::copySourceTree(tree, umask)) {
+                built = false;
+                continue;
+            }
+            writeText(top + "/build.sh", build + "\n");
+            Ran ran = run("cd '" + tree + "' && umask " + umask +
+                          " && env -u SOURCE_DATE_EPOCH -u DEB_BUILD_PROFILES DEB_BUILD_OPTIONS=nocheck sh -e '" +
+                          top + "/build.sh'");
+            if (ran.status != 0) {
+                built = false;
+                log += "under umask " + std::string(umask) + ":\n" + ran.output;
+            }
+        }
+    }
+
+    // A file the build under the umask wrote beside its tree.
+    static std::string output(const std::string &umask, const std::string &name)
+    {
+        return scratch + "/" + umask + "/" + name;
+    }
+
+    static std::string scratch, log, arch;
+    static bool built;
+};
+std::string SourcePackage::scratch, SourcePackage::log, SourcePackage::arch;
+bool SourcePackage::built = false;
+
+TEST_F(SourcePackage, BuildsTheSameBytesUnderAnyUmaskAndTheFilesAndFieldsOfCpacksPackage)
+{
+    ASSERT_TRUE(built) << log;
+    // The game's package and its debugging symbols, byte for byte.
+    const std::string deb = "quorbil_" QB_VERSION "_" + arch + ".deb";
+    for (const std::string &name : {deb, "quorbil-dbgsym_" QB_VERSION "_" + arch + ".deb"}) {
+        qbtest::Bytes first = qbtest::readFile(output("022", name));
+        ASSERT_FALSE(first.empty()) << name;
+        EXPECT_TRUE(qbtest::readFile(output("077", name)) == first) << name << " differs under umask 077";
+    }
+
+    // One set of install rules: cpack's package of this build holds the same
+    // paths with the same modes and owners, and says the same of itself.
+    std::string cpackDir = scratch + "/cpack";
+    Ran packed = pack(QB_BUILD_DIR, cpackDir);
+    ASSERT_EQ(packed.status, 0) << packed.output;
+    std::string theirs = cpackDir + "/" + deb, ours = output("077", deb);
+    std::map<std::string, std::string> files = contents(ours);
+    EXPECT_GT(files.size(), 40u);
+    EXPECT_EQ(contents(theirs), files);
+    for (const char *name : {"Package", "Version", "Architecture", "Maintainer", "Section", "Priority", "Depends",
+                             "Description"}) {
+        EXPECT_EQ(trimmed(run("dpkg-deb -f '" + theirs + "' " + name).output),
+                  trimmed(run("dpkg-deb -f '" + ours + "' " + name).output))
+            << name;
+    }
+}
+
+TEST_F(SourcePackage, LintianOnItsChangesFindsNoErrorNorWarningAndTheReadmeNamesEveryNote)
+{
+    ASSERT_TRUE(built) << log;
+    ASSERT_EQ(run("command -v lintian").status, 0) << "lintian is not installed";
+    // The upload as a whole: the source package and the binary packages.
+    std::string changes = output("022", "quorbil_" QB_VERSION "_" + arch + ".changes");
+    Ran architectures = run("grep -x 'Architecture: source .*' '" + changes + "'");
+    ASSERT_EQ(architectures.status, 0) << slurp(changes);
+    expectOnlyNotesTheReadmeNames(run("lintian -EvIL +pedantic --tag-display-limit 0 '" + changes + "'"));
 }
 
 }  // namespace
