@@ -525,4 +525,30 @@ TEST_F(SourcePackage, LintianOnItsChangesFindsNoErrorNorWarningAndTheReadmeNames
     expectOnlyNotesTheReadmeNames(run("lintian -EvIL +pedantic --tag-display-limit 0 '" + changes + "'"));
 }
 
+// The README's cpack block, its build and pack as written, in a fresh copy
+// of the tree: the game alone is built, and packed with the same files as
+// this build's package.
+TEST(Readme, CpackBlockAsWrittenBuildsOnlyTheGameAndPacksIt)
+{
+    std::string block = qbtest::readmeBlock("cpack-package");
+    std::string build = block.substr(0, block.find('\n'));
+    ASSERT_NE(build.find("cpack -G DEB"), std::string::npos) << block;
+    std::string source = qbtest::scratchDir("source");
+    ASSERT_TRUE(qbtest::copySourceTree(source));
+    writeText(source + "/.build.sh", build + "\n");
+    Ran built = run("cd '" + source + "' && env -u SOURCE_DATE_EPOCH sh -e .build.sh");
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    std::string deb = trimmed(run("ls '" + source + "'/build-deb/quorbil_" QB_VERSION "_*.deb").output);
+    ASSERT_FALSE(deb.empty());
+    // Neither the tests nor the benchmarks were configured, let alone built.
+    for (const char *dir : {"tests", "bench", "fuzz"})
+        EXPECT_NE(run("test -e '" + source + "/build-deb/" + dir + "'").status, 0) << dir;
+    EXPECT_EQ(run("find '" + source + "/build-deb' -name '*_test' -o -name '*_bench'").output, "");
+    std::string ours = qbtest::scratchDir("packed");
+    Ran packed = pack(QB_BUILD_DIR, ours);
+    ASSERT_EQ(packed.status, 0) << packed.output;
+    EXPECT_EQ(contents(deb), contents(ours + "/" + deb.substr(deb.rfind('/') + 1)));
+}
+
 }  // namespace
