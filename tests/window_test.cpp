@@ -277,7 +277,8 @@ TEST_P(CloseOnTheTitle, EndsTheGameBySigterm)
         unsigned long id = gameWindow(x.display(), 15000);
         ASSERT_NE(id, 0u);
         if (GetParam().window) {
-            ASSERT_TRUE(contains(managedWindows(x.display()), id)) << "the window is not managed";
+            ASSERT_TRUE(qbtest::waitUntil([&] { return contains(managedWindows(x.display()), id); }, 5000, 50))
+                << "the window is not managed";
         }
         // The title comes up, with its music, and waits for a click.
         qbtest::sleepMs(1500);
