@@ -7,6 +7,8 @@ set -e
 play="build-essential cmake pkg-config liballegro4-dev libasound2-dev"
 package="$play dpkg-dev file"
 test="$package libgtest-dev libbenchmark-dev xvfb xdotool x11-utils openbox wmctrl libxtst6 imagemagick python3 clang libclang-rt-14-dev libfreetype-dev lintian appstream desktop-file-utils strace"
+# The score file's access-control list kept across its write-back: setfacl.
+test="$test acl"
 # The sound-server tests: a PipeWire session on a bus of its own (dbus-run-session),
 # its ALSA plugin, the pulse plugin and pipewire-pulse, pactl and pw-record.
 test="$test pipewire pipewire-bin wireplumber pipewire-pulse pipewire-alsa libasound2-plugins pulseaudio-utils dbus-daemon"

@@ -58,7 +58,7 @@ static fileImage imageOfTables()
     return image;
 }
 
-void clearLeftovers() { clearLeftovers(scoreFileName); }
+void clearScoreLeftovers() { removeStaleTemporaries(scoreFileName); }
 
 void loadNew()
 {
