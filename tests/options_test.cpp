@@ -214,7 +214,7 @@ TEST_F(Settings, EachCommandLineAnswersOrChooses)
 TEST_F(Settings, TheUsageNamesEveryOptionAndWhereTheFilesAre)
 {
     std::string usage = run({"--help"}).out;
-    for (const char *want : {"--fullscreen", "--window", "--scale N", "-h, --help", "--version", "F11",
+    for (const char *want : {"--fullscreen", "--window", "--scale N", "--no-scores", "-h, --help", "--version", "F11",
                              "$XDG_CONFIG_HOME/quorbil/quorbil.cfg", "~/.config/quorbil/quorbil.cfg",
                              "quoscore.dat", "$XDG_DATA_HOME/quorbil", "~/.local/share/quorbil"})
         EXPECT_NE(usage.find(want), std::string::npos) << want;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/i_options.h"
 #include "scoredir.h"
 #include "scores/qualify.h"
 #include "scores/scorefile.h"
@@ -275,6 +276,33 @@ TEST_F(ScoreFile, AtStartTheLeftoversOfEndedGamesGoAndThoseOfRunningGamesStay)
     std::vector<std::string> kept = {".quorbil-write-x", running, "quoscore.dat"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(qbtest::namesIn("."), kept);
+}
+
+// Told to keep no scores, the game reads, makes and writes no score file: a
+// file there stays as it was, none is made where there is none, and what a
+// killed write-back left beside it stays too; the tables show blank and
+// take the game's results in memory.
+TEST_F(ScoreFile, WithNoScoresKeptNoFileIsReadMadeOrWritten)
+{
+    Bytes old = qbtest::fileOf(noisyRecords(16), 7);
+    qbtest::writeFile(old, "elsewhere.dat");
+    std::string left = qbtest::temporaryName();
+    qbtest::writeFile({1, 2, 3}, left);
+    qb::keepScores = 0;
+    qb::clearScoreLeftovers();
+    qb::readScores();
+    EXPECT_STREQ(qb::list[0].hName, qb::blankName);
+    qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
+    qb::checkHigh();
+    EXPECT_STREQ(qb::list[0].hName, "Ann");
+    EXPECT_EQ(qbtest::namesIn("."), (std::vector<std::string>{left, "elsewhere.dat"}));
+
+    ASSERT_EQ(rename("elsewhere.dat", "quoscore.dat"), 0);
+    qb::readScores();
+    EXPECT_STREQ(qb::list[0].hName, qb::blankName) << "the file was read";
+    qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
+    qb::checkHigh();
+    EXPECT_EQ(qbtest::readFile(), old);
 }
 
 // The file cannot be opened at all when its name is taken by a directory:

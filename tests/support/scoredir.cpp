@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/i_options.h"
 #include "scores/category.h"
 #include "state/state.h"
 
@@ -26,6 +27,7 @@ void ScoreDir::SetUp()
     std::memset(qb::list, 0, sizeof qb::list);
     qb::code = 0;
     qb::handle = -1;
+    qb::keepScores = 1;
     qb::highDate = today;
     qb::d.da_year = 2024;
     qb::d.da_mon = 6;
