@@ -226,6 +226,26 @@ static bool attributeNames(int fd, std::vector<std::string> &names)
     return false;
 }
 
+// The value of the attribute name of the file open in fd; false when it
+// has none or it cannot be read.
+static bool attributeValue(int fd, const std::string &name, std::vector<char> &value)
+{
+    for (int attempt = 0; attempt < 10; attempt++) {
+        ssize_t n = fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (n < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(n));
+        ssize_t got = fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE)
+            continue;  // it grew meanwhile
+        if (got < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(got));
+        return true;
+    }
+    return false;
+}
+
 // The new file open in to given exactly the extended attributes of the old
 // one open in from, its access-control list included (set after its mode,
 // whose group bits hold the list's mask): what the new file got from its
@@ -243,13 +263,15 @@ static bool copyAttributes(int from, int to)
         if (!kept && fremovexattr(to, name.c_str()) != 0)
             return false;
     }
+    std::vector<char> value, there;
     for (const std::string &name : names) {
-        ssize_t n = fgetxattr(from, name.c_str(), nullptr, 0);
-        if (n < 0)
+        if (!attributeValue(from, name, value))
             return false;
-        std::vector<char> value(static_cast<std::size_t>(n) + 1);
-        n = fgetxattr(from, name.c_str(), value.data(), static_cast<std::size_t>(n));
-        if (n < 0 || fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(n), 0) != 0)
+        // One the new file was given already (a security label the system
+        // sets on every file) is not set again, which only the system may.
+        if (attributeValue(to, name, there) && there == value)
+            continue;
+        if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
             return false;
     }
     return true;
