@@ -680,7 +680,8 @@ TEST(TheGame, AnswersHelpVersionAndMistakesWithoutADisplay)
     Ran help = runProgram(QB_BINARY, {"--help"}, dir, env);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: quorbil [--fullscreen | --window] [--scale N]\n", 0), 0u) << help.out;
+    const std::string usage = "Usage: quorbil [--fullscreen | --window] [--scale N] [--no-scores]\n";
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
     EXPECT_NE(help.out.find("(here: " + dir + "/config/quorbil/quorbil.cfg)"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("(here: " + dir + "/quoscore.dat)"), std::string::npos) << help.out;
     EXPECT_EQ(runProgram(QB_BINARY, {"-h"}, dir, env).out, help.out);
