@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -282,6 +283,9 @@ struct LauncherCase {
                           // regular expression), "" when it says nothing
     enum { Plays, Starts, Stops } runs = Plays;  // played to the tables and EXIT, seen
                                                  // to start (the title shown), or not started
+    const char *scoreFile = "";  // where the scores go when not {gameDir}/quoscore.dat
+    enum { Player, Root } who = Player;  // who starts it
+    bool needsRoot = false;              // to stage it (another owner), so run only as root
 };
 
 std::string fill(std::string s, const Places &p)
@@ -352,8 +356,36 @@ const LauncherCase launcherCases[] = {
      [](const Places &) {}, "{home}/.local/share/quorbil", "", LauncherCase::Starts},
     {"HomeLikeAnOptionIsAPath", false, "export HOME=-v\nunset XDG_DATA_HOME\n",
      [](const Places &) {}, "{run}/-v/.local/share/quorbil", "", LauncherCase::Starts},
-    {"NeitherHomeNorXdgDataHomeSaysSoInOneLine", false, "unset HOME XDG_DATA_HOME\n",
-     [](const Places &) {}, "", "quorbil: neither HOME nor XDG_DATA_HOME is set.*", LauncherCase::Stops},
+    {"NeitherHomeNorXdgDataHomePlaysWithoutScores", false, "unset HOME XDG_DATA_HOME\n",
+     [](const Places &) {}, "", "quorbil: scores will not be kept: neither HOME nor XDG_DATA_HOME is set"},
+    // A link the player left in the score file's place leads to where the
+    // scores are kept, even while nothing is there yet.
+    {"DanglingScoreFileLinkIsKeptAndTheScoresGoWhereItLeads", false,
+     "export HOME={home}\nunset XDG_DATA_HOME\n",
+     [](const Places &p) {
+         fs::create_directories(p.home + "/synced");
+         earlierGameDir(p, {{p.home + "/synced/quoscore.dat", "quoscore.dat"}});
+     },
+     "{home}/.local/share/quorbil", "", LauncherCase::Plays, "{home}/synced/quoscore.dat"},
+    // A shared directory of the installed data, which the player's group
+    // may write, holds another player's score file the player may not: no
+    // scores are kept, and the line says so.
+    {"ReadOnlyHomeBesideASharedDataDirOfAnotherKeepsNoScores", false,
+     "export HOME={home}\nunset XDG_DATA_HOME\n",
+     [](const Places &p) {
+         readOnly(p.home);
+         writeText(p.data() + "/quoscore.dat", "another player's scores\n", 0644);
+         sh("chgrp 65534 " + shellWord(p.data()) + " && chmod 2775 " + shellWord(p.data()));
+     },
+     "", "quorbil: scores will not be kept: cannot create directory .*: Permission denied",
+     LauncherCase::Plays, "", LauncherCase::Player, true},
+    // Root's installed data belong to root, as everything of the system
+    // does: a home root cannot use keeps nothing there.
+    {"RootWithAnUnusableHomeKeepsNoScoresInTheInstalledData", false,
+     "export HOME={home}/file\nunset XDG_DATA_HOME\n",
+     [](const Places &p) { writeText(p.home + "/file", "not a directory\n"); }, "",
+     "quorbil: scores will not be kept: cannot create directory .*: Not a directory", LauncherCase::Plays,
+     "", LauncherCase::Root},
 };
 
 void PrintTo(const LauncherCase &c, std::ostream *os) { *os << c.name; }
@@ -363,6 +395,8 @@ class Launcher : public ::testing::TestWithParam<LauncherCase> {};
 TEST_P(Launcher, StartsTheGame)
 {
     const LauncherCase &c = GetParam();
+    if ((c.who == LauncherCase::Root || c.needsRoot) && !asRoot())
+        GTEST_SKIP() << "needs another user beside the player, or root";
     Places p;
     p.home = openDir("home");
     p.run = openDir("run");
@@ -371,10 +405,20 @@ TEST_P(Launcher, StartsTheGame)
     playerOwns(p.home);
     playerOwns(p.run);
     c.before(p);
+    // The score files there are before the start, and what they hold.
+    auto scoreFiles = [&] {
+        std::map<std::string, std::string> found;
+        for (const std::string &dir : {p.prefix, p.home, p.run})
+            for (const std::string &f : filesUnder(dir, "quoscore\\.dat"))
+                found[f] = slurp(f);
+        return found;
+    };
+    const std::map<std::string, std::string> before = scoreFiles();
 
     // The launcher as the player starts it, its standard error kept aside.
     std::string launch = p.run + "/.launch", errors = p.run + "/.stderr";
-    writeText(launch, "#!/bin/sh\nexport LC_ALL=C\n" + fill(c.env, p) + "exec " + asPlayer() +
+    std::string as = c.who == LauncherCase::Root ? "" : asPlayer();
+    writeText(launch, "#!/bin/sh\nexport LC_ALL=C\n" + fill(c.env, p) + "exec " + as +
                           shellWord(p.prefix + "/bin/quorbil") + " 2>" + shellWord(errors) + "\n",
               0755);
     qbtest::XServer x;
@@ -404,20 +448,25 @@ TEST_P(Launcher, StartsTheGame)
         return;
     // Where score files are now: where the game keeps them, or only what
     // was there before, as it was.
-    std::string own = fill(c.gameDir, p), old = p.home + "/.local/share/quorbil/quoscore.dat";
-    std::set<std::string> scores;
-    for (const std::string &dir : {p.prefix, p.home, p.run})
-        for (const std::string &f : filesUnder(dir, "quoscore\\.dat"))
-            scores.insert(f);
+    std::string own = fill(c.gameDir, p);
     if (own.empty()) {
-        EXPECT_EQ(scores, exists(old) ? std::set<std::string>{old} : std::set<std::string>{});
-        if (exists(old)) {
-            EXPECT_EQ(slurp(old), "the player's old scores\n");
-        }
+        std::map<std::string, std::string> now = scoreFiles();
+        std::string names;
+        for (const auto &[path, text] : now)
+            names += " " + path + (before.count(path) && before.at(path) == text ? "" : " (new or changed)");
+        EXPECT_TRUE(now == before) << "score files now:" << names;
         return;
     }
-    EXPECT_EQ(scores, c.runs == LauncherCase::Plays ? std::set<std::string>{own + "/quoscore.dat"}
-                                                    : std::set<std::string>{});
+    std::string kept = *c.scoreFile ? fill(c.scoreFile, p) : own + "/quoscore.dat";
+    std::set<std::string> scores;
+    for (const auto &[path, text] : scoreFiles())
+        scores.insert(path);
+    EXPECT_EQ(scores, c.runs == LauncherCase::Plays ? std::set<std::string>{kept} : std::set<std::string>{});
+    if (*c.scoreFile) {
+        struct stat st;
+        EXPECT_TRUE(lstat((own + "/quoscore.dat").c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            << "the player's link is gone";
+    }
     // Every installed file reachable from the game's directory, and no link
     // there that leads nowhere.
     for (const fs::directory_entry &f : fs::directory_iterator(p.data())) {

@@ -214,7 +214,7 @@ TEST_F(Settings, EachCommandLineAnswersOrChooses)
 TEST_F(Settings, TheUsageNamesEveryOptionAndWhereTheFilesAre)
 {
     std::string usage = run({"--help"}).out;
-    for (const char *want : {"--fullscreen", "--window", "--scale N", "-h, --help", "--version", "F11",
+    for (const char *want : {"--fullscreen", "--window", "--scale N", "--no-scores", "-h, --help", "--version", "F11",
                              "$XDG_CONFIG_HOME/quorbil/quorbil.cfg", "~/.config/quorbil/quorbil.cfg",
                              "quoscore.dat", "$XDG_DATA_HOME/quorbil", "~/.local/share/quorbil"})
         EXPECT_NE(usage.find(want), std::string::npos) << want;
@@ -680,7 +680,8 @@ TEST(TheGame, AnswersHelpVersionAndMistakesWithoutADisplay)
     Ran help = runProgram(QB_BINARY, {"--help"}, dir, env);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: quorbil [--fullscreen | --window] [--scale N]\n", 0), 0u) << help.out;
+    const std::string usage = "Usage: quorbil [--fullscreen | --window] [--scale N] [--no-scores]\n";
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
     EXPECT_NE(help.out.find("(here: " + dir + "/config/quorbil/quorbil.cfg)"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("(here: " + dir + "/quoscore.dat)"), std::string::npos) << help.out;
     EXPECT_EQ(runProgram(QB_BINARY, {"-h"}, dir, env).out, help.out);

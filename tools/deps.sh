@@ -8,10 +8,12 @@
 #                           autopkgtest)
 #   tools/deps.sh test      all that, plus what the tests and benchmarks need
 set -e
-play="build-essential cmake pkg-config liballegro4-dev libasound2-dev"
+play="build-essential cmake pkg-config liballegro4-dev libasound2-dev libx11-dev"
 package="$play dpkg-dev file"
 source="$package debhelper lintian autopkgtest"
 test="$source libgtest-dev libbenchmark-dev xvfb xdotool x11-utils openbox wmctrl libxtst6 imagemagick python3 clang libclang-rt-14-dev libfreetype-dev appstream desktop-file-utils strace"
+# The score file's access-control list kept across its write-back: setfacl.
+test="$test acl"
 # The sound-server tests: a PipeWire session on a bus of its own (dbus-run-session),
 # its ALSA plugin, the pulse plugin and pipewire-pulse, pactl and pw-record.
 test="$test pipewire pipewire-bin wireplumber pipewire-pulse pipewire-alsa libasound2-plugins pulseaudio-utils dbus-daemon"
