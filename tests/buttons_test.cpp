@@ -2,13 +2,30 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "headless.h"
 #include "held_input.h"
 #include "shell/buttons.h"
 #include "shell/xbutton.h"
 #include "state/state.h"
+
+// The library's play_sample(), taken over in this program, which has no
+// sound: every sound the game asks for is noted instead, as it was asked.
+struct Played {
+    const SAMPLE *sample;
+    int vol, pan, freq, loop;
+};
+std::mutex playedLock;
+std::vector<Played> played;
+int play_sample(const SAMPLE *spl, int vol, int pan, int freq, int loop)
+{
+    std::lock_guard<std::mutex> hold(playedLock);
+    played.push_back({spl, vol, pan, freq, loop});
+    return -1;
+}
 
 namespace {
 
@@ -97,6 +114,54 @@ TEST(ButtonTable, RowsAndTheirScreens)
     EXPECT_EQ(qb::pButton[0].ye + 259, 70);
 }
 
+// Every row where the game's screens put it: the main menu at (190, 259),
+// the player selection at (140, 390), the high-score screens at (20, 440),
+// the help viewer and the information page at (20, 420). Each screen's
+// buttons meet edge to edge, with no gap a press could fall into.
+TEST(ButtonTable, EveryRowHasItsPlaceFaceAndLabel)
+{
+    struct Row {
+        int xs, ys, xe, ye, face;
+        const char *text;
+    } rows[28] = {
+        {-10, -219, 110, -189, 198, "Sound On"},
+        {0, 0, 100, 30, 198, "PLAY"},        {0, 30, 100, 60, 23, "HIGH"},
+        {0, 60, 100, 90, 190, "HELP"},       {0, 0, 0, 0, 0, ""},
+        {0, 120, 100, 150, 203, "INFO"},     {0, 150, 100, 180, 83, "EXIT"},
+        {0, 0, 50, 50, 83, "1"},             {50, 0, 100, 50, 198, "2"},
+        {100, 0, 150, 50, 96, "3"},          {150, 0, 200, 50, 23, "4"},
+        {0, 0, 100, 30, 23, "High"},         {100, 0, 220, 30, 23, "Singles"},
+        {220, 0, 330, 30, 23, "Multi."},     {330, 0, 440, 30, 23, "Bonus"},
+        {440, 0, 550, 30, 23, "Month"},      {550, 0, 600, 30, 96, "OK"},
+        {0, 0, 110, 28, 190, "General"},     {110, 0, 220, 28, 190, "Levels"},
+        {220, 0, 330, 28, 190, "Scores"},    {330, 0, 430, 28, 190, "Bonus"},
+        {430, 0, 550, 28, 190, "Strategy"},  {0, 28, 120, 56, 190, "Controls"},
+        {120, 28, 230, 56, 190, "Players"},  {230, 28, 340, 56, 190, "Highs"},
+        {340, 28, 440, 56, 190, "Web"},      {440, 28, 550, 56, 190, "Misc."},
+        {550, 0, 600, 56, 96, "OK"},
+    };
+    for (int r = 0; r < 28; r++) {
+        const qb::placeButton &b = qb::pButton[r];
+        const Row &want = rows[r];
+        SCOPED_TRACE("row " + std::to_string(r) + " \"" + want.text + "\"");
+        EXPECT_EQ(b.xs, want.xs);
+        EXPECT_EQ(b.ys, want.ys);
+        EXPECT_EQ(b.xe, want.xe);
+        EXPECT_EQ(b.ye, want.ye);
+        EXPECT_EQ(b.face, want.face);
+        EXPECT_EQ(b.border, 0);
+        EXPECT_STREQ(b.text, want.text);
+    }
+    // Side by side, each ending where the next begins: the high-score row,
+    // and the help viewer's two rows of topics, each up to its OK.
+    for (const std::vector<int> &line : {std::vector<int>{11, 12, 13, 14, 15, 16},
+                                         std::vector<int>{17, 18, 19, 20, 21, 27},
+                                         std::vector<int>{22, 23, 24, 25, 26, 27}})
+        for (std::size_t k = 0; k + 1 < line.size(); k++)
+            EXPECT_EQ(qb::pButton[line[k]].xe, qb::pButton[line[k + 1]].xs)
+                << "between rows " << line[k] << " and " << line[k + 1];
+}
+
 struct HitCase {
     int row, x, y;
     bool hit;
@@ -130,6 +195,13 @@ TEST(CheckMouse, IgnoresOutlinesAndReturnsAfterTheRelease)
     clear_to_color(screen, 250);
     clear_to_color(qb::back, 250);
     qb::showButton(0, 7, 190, 259);
+    SAMPLE *clickSound = create_sample(8, 0, 11025, 100);
+    SAMPLE *saved = qb::click;
+    qb::click = clickSound;
+    {
+        std::lock_guard<std::mutex> hold(playedLock);
+        played.clear();
+    }
 
     std::atomic<bool> released{false};
     qbtest::PlayerThread hand([&](qbtest::PlayerThread &p) {
@@ -153,6 +225,17 @@ TEST(CheckMouse, IgnoresOutlinesAndReturnsAfterTheRelease)
     EXPECT_EQ(qb::mouse, 0);
     // Shown raised again: the light top edge of HIGH on the screen itself.
     EXPECT_EQ(qbtest::at(screen, 240, 290), 23 + 6);
+    // One click for the one press that selected: volume 220, pan 125, 1400
+    // per mille of its rate, once.
+    qb::click = saved;
+    std::lock_guard<std::mutex> hold(playedLock);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].sample, clickSound);
+    EXPECT_EQ(played[0].vol, 220);
+    EXPECT_EQ(played[0].pan, 125);
+    EXPECT_EQ(played[0].freq, 1400);
+    EXPECT_EQ(played[0].loop, 0);
+    destroy_sample(clickSound);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "headless.h"
@@ -346,6 +347,24 @@ Bytes proportionalFont(int glyphs)
     return b;
 }
 
+// A font in the range layout of one range, from first to last, its depth
+// byte as given and glyphs of w x h pixels (a byte a pixel) to the end.
+Bytes rangeFont(int depth, uint32_t first, uint32_t last, int glyphs = 0, int w = 2, int h = 2)
+{
+    Bytes font;
+    appendBig(font, 0, 2);  // the range layout
+    appendBig(font, 1, 2);  // one range
+    font.push_back(static_cast<unsigned char>(depth));
+    appendBig(font, first);
+    appendBig(font, last);
+    for (int g = 0; g < glyphs; g++) {
+        appendBig(font, static_cast<uint32_t>(w), 2);
+        appendBig(font, static_cast<uint32_t>(h), 2);
+        font.resize(font.size() + static_cast<std::size_t>(w * h), 7);
+    }
+    return font;
+}
+
 // The game's datafile with its first font replaced.
 Bytes withFirstFont(const Bytes &body)
 {
@@ -411,6 +430,8 @@ std::vector<Extra> acceptedFiles()
          withObjects({packedObject("FONT", proportionalFont(100)), object("DATA", Bytes(40, 0xee))})},
         {"the same with all 224 glyphs, its stream ending in a copy",
          withObjects({packedEndingInCopy("FONT", proportionalFont(224)), object("DATA", Bytes(40, 0xee))})},
+        {"a later font of one range and no glyphs, as the library's dat tool writes a picture added as a font",
+         withObjects({object("FONT", rangeFont(192, 0x20, 0x1f))})},
         {"a bitmap packed on its own, its stream ending in a copy",
          withObjects({packedEndingInCopy("BMP ", bitmap(8, 20, 10, 200)), object("DATA", Bytes(40, 0xee))})},
     };
@@ -474,6 +495,12 @@ std::vector<Extra> refusedFiles()
         {"a property named by the mark that ends a list of properties", withPropertyAndData(0xffffffffu)},
         {"a later font in the older proportional layout packed on its own, its stream ending in a copy",
          withObjects({packedEndingInCopy("FONT", proportionalFont(100)), object("DATA", Bytes(40, 0xee))})},
+        {"a later font of one range that ends two before it begins",
+         withObjects({object("FONT", rangeFont(192, 0x20, 0x1e))})},
+        {"a later font of one glyph in a depth the library has no bitmaps for",
+         withObjects({object("FONT", rangeFont(192, 0x20, 0x20, 1))})},
+        {"the first font of one range and no glyphs, which the game would draw",
+         withFirstFont(rangeFont(192, 0x20, 0x1f))},
         {"a packed object cut short", [] {
              Bytes b = withObjects({packedObject("SAMP", sample(8, 300, 300))});
              b.resize(b.size() - 10);
@@ -669,12 +696,26 @@ struct Picture {
     Bytes bytes;
 };
 
+// A small RLE8 (four: RLE4) picture of width x 2 pixels, its packed rows
+// the codes given.
+Bytes packedPicture(int width, const Bytes &codes, bool four = false)
+{
+    int bits = four ? 4 : 8, palette = four ? 64 : 1024;
+    Bytes b = bmp(40, bits, width, 2, four ? 2 : 1, palette);
+    b.resize(static_cast<std::size_t>(14 + 40 + palette));
+    b.insert(b.end(), codes.begin(), codes.end());
+    return b;
+}
+
 std::vector<Picture> damagedPictures()
 {
     Bytes backd = dataFile("qbackd.bmp"), pause = dataFile("qpause.bmp"), play = dataFile("qplay.bmp");
     Bytes packed = rle8(pause);
     int32_t h = static_cast<int32_t>(le32(play, 22)), w = static_cast<int32_t>(le32(play, 18));
+    // 40000 x 50000 pixels claimed, and the picture's end at once.
+    Bytes vast = withSize(withSize(packedPicture(6, {0, 1, 0, 0}), 18, 40000), 22, 50000);
     return {
+        {"packed_forty_thousand_by_fifty_thousand", "qpause.bmp", vast},
         {"packed_runs_past_the_row", "qpause.bmp", before(packed, {255, 7, 255, 7})},
         {"packed_literal_past_the_row", "qbackd.bmp",
          before(rle8(backd), literal(200, 9))},
@@ -702,6 +743,57 @@ TEST(DamagedPicture, IsRefusedBeforeTheLibraryReadsIt)
         EXPECT_FALSE(qb::bmpComplete(p.bytes.data(), p.bytes.size())) << p.name;
         writeFile(path, p.bytes);
         EXPECT_EQ(qb::load_bitmap(path.c_str(), nullptr), nullptr) << p.name;
+    }
+}
+
+// Runs, literal stretches and displacements that end exactly at the end of
+// their row, and the same one pixel further, in the bottom row (the first
+// the library writes, the last of its memory) and the top one.
+TEST(PackedPicture, ARowIsFilledToItsEndAndNotOnePixelPast)
+{
+    qbtest::headless();
+    const Bytes top = {6, 4, 0, 0, 0, 1};
+    auto bottom = [&](Bytes row) {
+        row.insert(row.end(), {0, 0});
+        row.insert(row.end(), top.begin(), top.end());
+        return row;
+    };
+    struct Case {
+        const char *what;
+        Bytes file;
+        bool inside;
+    } cases[] = {
+        {"a run to the end", packedPicture(6, bottom({6, 3})), true},
+        {"a run one past", packedPicture(6, bottom({7, 3})), false},
+        {"a second run one past", packedPicture(6, bottom({4, 3, 3, 5})), false},
+        {"a run one past in the top row", packedPicture(6, {6, 3, 0, 0, 7, 4, 0, 1}), false},
+        {"a literal stretch to the end", packedPicture(6, bottom({0, 6, 1, 2, 3, 4, 5, 6})), true},
+        {"a literal stretch one past", packedPicture(6, bottom({0, 7, 1, 2, 3, 4, 5, 6, 7, 0})), false},
+        {"a displacement one past, then a run", packedPicture(6, bottom({0, 2, 7, 0, 1, 3})), false},
+        {"RLE4, a run to the end", packedPicture(6, bottom({6, 0x12}), true), true},
+        {"RLE4, a run one past", packedPicture(6, bottom({7, 0x12}), true), false},
+        {"RLE4, a literal stretch one past", packedPicture(6, bottom({0, 7, 0x12, 0x34, 0x56, 0x70}), true),
+         false},
+    };
+    std::string path = qbtest::scratchDir("damaged") + "/edge.bmp";
+    for (const Case &c : cases) {
+        EXPECT_EQ(qb::bmpComplete(c.file.data(), c.file.size()), c.inside) << c.what;
+        writeFile(path, c.file);
+        BITMAP *ours = qb::load_bitmap(path.c_str(), nullptr);
+        EXPECT_EQ(ours != nullptr, c.inside) << c.what;
+        if (ours)
+            destroy_bitmap(ours);
+    }
+}
+
+// The pictures' pixels may take 64 MB and not a byte more: the check alone,
+// so that the library is never asked for that much.
+TEST(DamagedPicture, ThePixelsMayTakeSixtyFourMegabytes)
+{
+    Bytes end = packedPicture(6, {0, 1});
+    for (auto [w, h, whole] : {std::tuple{8192, 8192, true}, {8192, 8193, false}, {40000, 50000, false}}) {
+        Bytes b = withSize(withSize(end, 18, w), 22, h);
+        EXPECT_EQ(qb::bmpComplete(b.data(), b.size()), whole) << w << " x " << h;
     }
 }
 

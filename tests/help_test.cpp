@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "headless.h"
+#include "held_input.h"
 #include "scratch.h"
 #include "shell/help.h"
 #include "state/state.h"
@@ -207,5 +208,33 @@ INSTANTIATE_TEST_SUITE_P(
              {83, 96}},
         Page{"Misc. opening in lower case", 12, {"misc\n", "more\n", "End\n"}, {83, 83, 96}},
         Page{"Misc. opening in capitals", 12, {"Misc\n"}, {83}}));
+
+// OK leaves the help viewer and the information page the same way: the
+// screen faded out to black before the menu comes back.
+TEST_F(HelpFile, OkFadesTheViewerAndTheInformationPageOut)
+{
+    qbtest::headless();
+    qbtest::releaseAll();
+    write(fiveSections);
+    for (int b : {0, 2}) {
+        SCOPED_TRACE(b == 0 ? "the help viewer" : "the information page");
+        clear_to_color(screen, 250);
+        qbtest::PlayerThread hand([](qbtest::PlayerThread &p) {
+            // OK drawn on the screen (its face at the left of its middle),
+            // then pressed.
+            if (p.waitFor([] { return getpixel(screen, 575, 448) == 96; }))
+                p.press(595, 448);
+        });
+        qb::help(b);
+        hand.finished();
+        PALETTE now;
+        get_palette(now);
+        int lit = 0;
+        for (int c = 0; c < PAL_SIZE; c++)
+            lit += now[c].r != 0 || now[c].g != 0 || now[c].b != 0;
+        EXPECT_EQ(lit, 0) << "not faded out: " << lit << " colours still lit";
+        set_palette(qb::the_palette);
+    }
+}
 
 }  // namespace

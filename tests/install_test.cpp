@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "shellscreens.h"
+#include "sourcetree.h"
 #include "xgame.h"
 
 namespace {
@@ -58,6 +60,42 @@ int sh(const std::string &cmd)
 }
 
 std::string shellWord(const std::string &s) { return "'" + s + "'"; }
+
+// A key's value in a menu entry, its string escapes undone ("\s" a blank,
+// "\\" a backslash, and so on); "" when the entry has no such key.
+std::string entryValue(const std::string &entry, const std::string &key)
+{
+    size_t at = entry.find("\n" + key + "=");
+    if (at == std::string::npos)
+        return "";
+    std::string raw = entry.substr(at + key.size() + 2);
+    raw = raw.substr(0, raw.find('\n'));
+    std::string value;
+    for (size_t i = 0; i < raw.size(); i++) {
+        if (raw[i] != '\\' || i + 1 == raw.size()) {
+            value += raw[i];
+            continue;
+        }
+        char c = raw[++i];
+        value += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    return value;
+}
+
+// The installed menu entry's command line as its Exec key gives it, as a
+// script that starts it with PATH holding only the system's own commands.
+// An entry quotes an argument as the shell does (in double quotes, with the
+// quote, the backquote, the dollar and the backslash escaped inside them);
+// of its field codes (%f, %u, ...) this entry has only %%, one %.
+std::string entryLauncher(const std::string &prefix, const std::string &dir)
+{
+    std::string exec = entryValue(slurp(prefix + "/share/applications/org.quorbil.quorbil.desktop"), "Exec");
+    for (size_t at = 0; (at = exec.find("%%", at)) != std::string::npos; at++)
+        exec.erase(at, 1);
+    std::string script = dir + "/.menu-entry";
+    writeText(script, "#!/bin/sh\nexport PATH=/usr/bin:/bin\nexec " + exec + "\n", 0755);
+    return script;
+}
 
 // Every regular file under dir whose name matches the pattern.
 std::vector<std::string> filesUnder(const std::string &dir, const std::string &pattern)
@@ -169,9 +207,34 @@ TEST_F(Installed, PutsEveryPieceInItsPlace)
     EXPECT_TRUE(isFile(prefix + "/share/man/man6/quorbil.6.gz"));
     EXPECT_TRUE(isFile(prefix + "/share/icons/hicolor/64x64/apps/quorbil.png"));
 
+    // Installed outside /usr, the menu entry names the launcher by its
+    // path: the prefix's bin/ need not be on PATH.
     std::string desktop = slurp(prefix + "/share/applications/org.quorbil.quorbil.desktop");
-    EXPECT_NE(desktop.find("\nExec=quorbil\n"), std::string::npos);
+    EXPECT_EQ(entryValue(desktop, "Exec"), prefix + "/bin/quorbil");
     EXPECT_NE(desktop.find("\nIcon=quorbil\n"), std::string::npos);
+}
+
+// A prefix whose path holds characters a menu entry reserves: the entry is
+// still valid, and its command line still starts the launcher.
+TEST(MenuEntry, UnderAPrefixOfReservedCharactersStartsTheLauncher)
+{
+    std::string prefix = qbtest::scratchDir("prefix") + "/Quorbil & \"co\" $HOME `1` 100%";
+    ASSERT_TRUE(install(prefix));
+    std::string entry = prefix + "/share/applications/org.quorbil.quorbil.desktop";
+    std::string exec = entryValue(slurp(entry), "Exec");
+    EXPECT_EQ(exec.front(), '"') << exec;
+    std::string validated = qbtest::scratchDir("validated") + "/validate.log";
+    EXPECT_EQ(sh("desktop-file-validate " + shellWord(entry) + " >" + shellWord(validated) + " 2>&1"), 0);
+    EXPECT_EQ(slurp(validated), "");
+
+    qbtest::XServer x;
+    ASSERT_TRUE(x.ok());
+    std::string home = qbtest::scratchDir("home");
+    qbtest::Game game(home, x.display(), entryLauncher(prefix, home), {"HOME=" + home, "XDG_DATA_HOME="});
+    ASSERT_TRUE(qbtest::waitForScreen(game, qbtest::showsTitle, 15000));
+    char target[4096] = {};
+    ASSERT_GT(readlink((home + "/.local/share/quorbil/qbdataf.dat").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), prefix + "/share/quorbil/qbdataf.dat");
 }
 
 TEST_F(Installed, LauncherRunsTheGameInThePlayersOwnDirectory)
@@ -220,6 +283,9 @@ struct LauncherCase {
                           // regular expression), "" when it says nothing
     enum { Plays, Starts, Stops } runs = Plays;  // played to the tables and EXIT, seen
                                                  // to start (the title shown), or not started
+    const char *scoreFile = "";  // where the scores go when not {gameDir}/quoscore.dat
+    enum { Player, Root } who = Player;  // who starts it
+    bool needsRoot = false;              // to stage it (another owner), so run only as root
 };
 
 std::string fill(std::string s, const Places &p)
@@ -290,8 +356,36 @@ const LauncherCase launcherCases[] = {
      [](const Places &) {}, "{home}/.local/share/quorbil", "", LauncherCase::Starts},
     {"HomeLikeAnOptionIsAPath", false, "export HOME=-v\nunset XDG_DATA_HOME\n",
      [](const Places &) {}, "{run}/-v/.local/share/quorbil", "", LauncherCase::Starts},
-    {"NeitherHomeNorXdgDataHomeSaysSoInOneLine", false, "unset HOME XDG_DATA_HOME\n",
-     [](const Places &) {}, "", "quorbil: neither HOME nor XDG_DATA_HOME is set.*", LauncherCase::Stops},
+    {"NeitherHomeNorXdgDataHomePlaysWithoutScores", false, "unset HOME XDG_DATA_HOME\n",
+     [](const Places &) {}, "", "quorbil: scores will not be kept: neither HOME nor XDG_DATA_HOME is set"},
+    // A link the player left in the score file's place leads to where the
+    // scores are kept, even while nothing is there yet.
+    {"DanglingScoreFileLinkIsKeptAndTheScoresGoWhereItLeads", false,
+     "export HOME={home}\nunset XDG_DATA_HOME\n",
+     [](const Places &p) {
+         fs::create_directories(p.home + "/synced");
+         earlierGameDir(p, {{p.home + "/synced/quoscore.dat", "quoscore.dat"}});
+     },
+     "{home}/.local/share/quorbil", "", LauncherCase::Plays, "{home}/synced/quoscore.dat"},
+    // A shared directory of the installed data, which the player's group
+    // may write, holds another player's score file the player may not: no
+    // scores are kept, and the line says so.
+    {"ReadOnlyHomeBesideASharedDataDirOfAnotherKeepsNoScores", false,
+     "export HOME={home}\nunset XDG_DATA_HOME\n",
+     [](const Places &p) {
+         readOnly(p.home);
+         writeText(p.data() + "/quoscore.dat", "another player's scores\n", 0644);
+         sh("chgrp 65534 " + shellWord(p.data()) + " && chmod 2775 " + shellWord(p.data()));
+     },
+     "", "quorbil: scores will not be kept: cannot create directory .*: Permission denied",
+     LauncherCase::Plays, "", LauncherCase::Player, true},
+    // Root's installed data belong to root, as everything of the system
+    // does: a home root cannot use keeps nothing there.
+    {"RootWithAnUnusableHomeKeepsNoScoresInTheInstalledData", false,
+     "export HOME={home}/file\nunset XDG_DATA_HOME\n",
+     [](const Places &p) { writeText(p.home + "/file", "not a directory\n"); }, "",
+     "quorbil: scores will not be kept: cannot create directory .*: Not a directory", LauncherCase::Plays,
+     "", LauncherCase::Root},
 };
 
 void PrintTo(const LauncherCase &c, std::ostream *os) { *os << c.name; }
@@ -301,6 +395,8 @@ class Launcher : public ::testing::TestWithParam<LauncherCase> {};
 TEST_P(Launcher, StartsTheGame)
 {
     const LauncherCase &c = GetParam();
+    if ((c.who == LauncherCase::Root || c.needsRoot) && !asRoot())
+        GTEST_SKIP() << "needs another user beside the player, or root";
     Places p;
     p.home = openDir("home");
     p.run = openDir("run");
@@ -309,10 +405,20 @@ TEST_P(Launcher, StartsTheGame)
     playerOwns(p.home);
     playerOwns(p.run);
     c.before(p);
+    // The score files there are before the start, and what they hold.
+    auto scoreFiles = [&] {
+        std::map<std::string, std::string> found;
+        for (const std::string &dir : {p.prefix, p.home, p.run})
+            for (const std::string &f : filesUnder(dir, "quoscore\\.dat"))
+                found[f] = slurp(f);
+        return found;
+    };
+    const std::map<std::string, std::string> before = scoreFiles();
 
     // The launcher as the player starts it, its standard error kept aside.
     std::string launch = p.run + "/.launch", errors = p.run + "/.stderr";
-    writeText(launch, "#!/bin/sh\nexport LC_ALL=C\n" + fill(c.env, p) + "exec " + asPlayer() +
+    std::string as = c.who == LauncherCase::Root ? "" : asPlayer();
+    writeText(launch, "#!/bin/sh\nexport LC_ALL=C\n" + fill(c.env, p) + "exec " + as +
                           shellWord(p.prefix + "/bin/quorbil") + " 2>" + shellWord(errors) + "\n",
               0755);
     qbtest::XServer x;
@@ -342,20 +448,25 @@ TEST_P(Launcher, StartsTheGame)
         return;
     // Where score files are now: where the game keeps them, or only what
     // was there before, as it was.
-    std::string own = fill(c.gameDir, p), old = p.home + "/.local/share/quorbil/quoscore.dat";
-    std::set<std::string> scores;
-    for (const std::string &dir : {p.prefix, p.home, p.run})
-        for (const std::string &f : filesUnder(dir, "quoscore\\.dat"))
-            scores.insert(f);
+    std::string own = fill(c.gameDir, p);
     if (own.empty()) {
-        EXPECT_EQ(scores, exists(old) ? std::set<std::string>{old} : std::set<std::string>{});
-        if (exists(old)) {
-            EXPECT_EQ(slurp(old), "the player's old scores\n");
-        }
+        std::map<std::string, std::string> now = scoreFiles();
+        std::string names;
+        for (const auto &[path, text] : now)
+            names += " " + path + (before.count(path) && before.at(path) == text ? "" : " (new or changed)");
+        EXPECT_TRUE(now == before) << "score files now:" << names;
         return;
     }
-    EXPECT_EQ(scores, c.runs == LauncherCase::Plays ? std::set<std::string>{own + "/quoscore.dat"}
-                                                    : std::set<std::string>{});
+    std::string kept = *c.scoreFile ? fill(c.scoreFile, p) : own + "/quoscore.dat";
+    std::set<std::string> scores;
+    for (const auto &[path, text] : scoreFiles())
+        scores.insert(path);
+    EXPECT_EQ(scores, c.runs == LauncherCase::Plays ? std::set<std::string>{kept} : std::set<std::string>{});
+    if (*c.scoreFile) {
+        struct stat st;
+        EXPECT_TRUE(lstat((own + "/quoscore.dat").c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            << "the player's link is gone";
+    }
     // Every installed file reachable from the game's directory, and no link
     // there that leads nowhere.
     for (const fs::directory_entry &f : fs::directory_iterator(p.data())) {
@@ -380,32 +491,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Launcher, ::testing::ValuesIn(launcherCases),
 // The README's commands, run as written: each block marked <!-- name --> in
 // README.md, in a fresh copy of the source tree (the files git knows) with a
 // scratch HOME, so this build directory is neither configured nor built again.
-std::string readmeBlock(const std::string &name)
-{
-    std::istringstream readme(slurp(std::string(QB_SOURCE_DIR) + "/README.md"));
-    std::string line, block;
-    bool marked = false, inside = false;
-    while (std::getline(readme, line)) {
-        if (line == "<!-- " + name + " -->")
-            marked = true;
-        else if (marked && !inside && line == "```sh")
-            inside = true;
-        else if (inside && line == "```")
-            return block;
-        else if (inside)
-            block += line + "\n";
-    }
-    return "";
-}
+using qbtest::readmeBlock;
 
 std::string freshSource()
 {
     std::string copy = qbtest::scratchDir("source");
-    EXPECT_EQ(sh("cd " + shellWord(QB_SOURCE_DIR) +
-                 " && git ls-files -z --cached --others --exclude-standard"
-                 " | tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C " + shellWord(copy) + " -xf -"),
-              0);
-    EXPECT_TRUE(isFile(copy + "/CMakeLists.txt"));
+    qbtest::copySourceTree(copy);
     return copy;
 }
 
@@ -433,10 +524,17 @@ TEST(Readme, PerUserInstallAsWrittenStartsTheGameAndItsRemovalKeepsTheScores)
     ASSERT_EQ(sh(script), 0) << slurp(script + ".log");
     std::string launcher = home + "/.local/bin/quorbil", own = home + "/.local/share/quorbil";
     ASSERT_TRUE(isFile(launcher, true));
+    // The menu entry starts the launcher at once, before a new login puts
+    // ~/.local/bin on PATH: it names it by its path.
+    std::string exec = entryValue(slurp(home + "/.local/share/applications/org.quorbil.quorbil.desktop"), "Exec");
+    EXPECT_TRUE(isFile(exec, true)) << exec;
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(exec, launcher, ec)) << exec;
     {
         qbtest::XServer x;
         ASSERT_TRUE(x.ok());
-        qbtest::Game game(home, x.display(), launcher, {"HOME=" + home, "XDG_DATA_HOME="});
+        qbtest::Game game(home, x.display(), entryLauncher(home + "/.local", home),
+                          {"HOME=" + home, "XDG_DATA_HOME="});
         playThrough(game);
     }
     ASSERT_TRUE(isFile(own + "/quoscore.dat"));

@@ -214,7 +214,7 @@ TEST_F(Settings, EachCommandLineAnswersOrChooses)
 TEST_F(Settings, TheUsageNamesEveryOptionAndWhereTheFilesAre)
 {
     std::string usage = run({"--help"}).out;
-    for (const char *want : {"--fullscreen", "--window", "--scale N", "-h, --help", "--version", "F11",
+    for (const char *want : {"--fullscreen", "--window", "--scale N", "--no-scores", "-h, --help", "--version", "F11",
                              "$XDG_CONFIG_HOME/quorbil/quorbil.cfg", "~/.config/quorbil/quorbil.cfg",
                              "quoscore.dat", "$XDG_DATA_HOME/quorbil", "~/.local/share/quorbil"})
         EXPECT_NE(usage.find(want), std::string::npos) << want;
@@ -680,7 +680,8 @@ TEST(TheGame, AnswersHelpVersionAndMistakesWithoutADisplay)
     Ran help = runProgram(QB_BINARY, {"--help"}, dir, env);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: quorbil [--fullscreen | --window] [--scale N]\n", 0), 0u) << help.out;
+    const std::string usage = "Usage: quorbil [--fullscreen | --window] [--scale N] [--no-scores]\n";
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
     EXPECT_NE(help.out.find("(here: " + dir + "/config/quorbil/quorbil.cfg)"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("(here: " + dir + "/quoscore.dat)"), std::string::npos) << help.out;
     EXPECT_EQ(runProgram(QB_BINARY, {"-h"}, dir, env).out, help.out);
@@ -716,6 +717,9 @@ TEST(TheLauncher, HandsEveryArgumentOnUnchanged)
                            "' >/dev/null")
                               .c_str()),
               0);
+    // The launcher's directory is the build's choice (games/ in the Debian
+    // package's build).
+    const std::string launcher = prefix + "/" QB_INSTALL_BINDIR "/quorbil";
     std::string home = qbtest::scratchDir("home");
     writeText(home + "/not-a-directory", "");
     // The player's own directory, and the installed data when that cannot be made.
@@ -723,7 +727,7 @@ TEST(TheLauncher, HandsEveryArgumentOnUnchanged)
         SCOPED_TRACE("XDG_DATA_HOME=" + data);
         std::vector<std::string> env = {"HOME=" + home, "XDG_DATA_HOME=" + data,
                                         "XDG_CONFIG_HOME=" + home + "/config"};
-        Ran version = runProgram(prefix + "/bin/quorbil", {"--version"}, home, env);
+        Ran version = runProgram(launcher, {"--version"}, home, env);
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(firstLine(version.out), "Quorbil " QB_VERSION);
 
@@ -741,7 +745,7 @@ TEST(TheLauncher, HandsEveryArgumentOnUnchanged)
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.line);
-            Ran ran = runProgram(prefix + "/bin/quorbil", c.args, home, env);
+            Ran ran = runProgram(launcher, c.args, home, env);
             EXPECT_EQ(ran.status, 2);
             EXPECT_EQ(ran.out, "");
             // The launcher's own line about the scores comes first when it has one.
@@ -752,7 +756,7 @@ TEST(TheLauncher, HandsEveryArgumentOnUnchanged)
         }
         // The help run where the launcher runs the game: the scores' place is
         // the player's own directory, or the installed data.
-        Ran help = runProgram(prefix + "/bin/quorbil", {"--help"}, home, env);
+        Ran help = runProgram(launcher, {"--help"}, home, env);
         EXPECT_EQ(help.status, 0);
         std::string where = data == home + "/data" ? home + "/data/quorbil" : prefix + "/share/quorbil";
         EXPECT_NE(help.out.find("(here: " + where + "/quoscore.dat)"), std::string::npos) << help.out;

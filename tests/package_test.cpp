@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shellscreens.h"
+#include "sourcetree.h"
 #include "xgame.h"
 
 namespace {
@@ -94,6 +95,52 @@ std::string paragraph(const std::string &text, const std::string &first)
     return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// What a package holds: each path (without the leading "./") with its mode
+// and owner ("drwxr-xr-x root/root"), as dpkg-deb lists it.
+std::map<std::string, std::string> contents(const std::string &deb)
+{
+    std::map<std::string, std::string> out;
+    std::istringstream list(run("dpkg-deb -c '" + deb + "'").output);
+    std::string mode, owner, size, date, time, path;
+    while (list >> mode >> owner >> size >> date >> time >> path) {
+        if (path.compare(0, 2, "./") == 0)
+            path = path.substr(2);
+        if (!path.empty())
+            out[path] = mode + " " + owner;
+    }
+    return out;
+}
+
+// Checks lintian's report: no error and no warning, no hardening tag at
+// all, and every other tag (an info, pedantic or experimental note) named
+// in the README ("I: quorbil: tag ..." or "X: quorbil source: tag ...").
+void expectOnlyNotesTheReadmeNames(const Ran &lint)
+{
+    EXPECT_EQ(lint.status, 0) << lint.output;
+    std::string readme = slurp(QB_SOURCE_DIR "/README.md");
+    std::istringstream lines(lint.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3 || line[1] != ':' || line[2] != ' ' || line[0] == 'N')
+            continue;
+        EXPECT_NE(line[0], 'E') << line;
+        EXPECT_NE(line[0], 'W') << line;
+        size_t named = line.find(": ", 3);
+        ASSERT_NE(named, std::string::npos) << line;
+        std::string tag = line.substr(named + 2);
+        tag = tag.substr(0, tag.find(' '));
+        EXPECT_NE(tag.rfind("hardening-", 0), 0u) << line;
+        EXPECT_NE(readme.find("`" + tag + "`"), std::string::npos) << "not in the README: " << line;
+    }
+}
+
+// Packs the build in buildDir into outDir with cpack, as the README does
+// (with no SOURCE_DATE_EPOCH of the caller's), under the umask given.
+Ran pack(const std::string &buildDir, const std::string &outDir, const std::string &umask = "022")
+{
+    return run("umask " + umask + " && env -u SOURCE_DATE_EPOCH cpack -G DEB --config '" + buildDir +
+               "/CPackConfig.cmake' -B '" + outDir + "'");
+}
+
 class Package : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
@@ -107,14 +154,6 @@ class Package : public ::testing::Test {
         deb = trimmed(run("ls '" + scratch + "'/*.deb").output);
         root = scratch + "/root";
         unpacked = run("dpkg -x '" + deb + "' '" + root + "'").status == 0;
-    }
-
-    // Packs the build in buildDir into outDir, as the README does (with no
-    // SOURCE_DATE_EPOCH of the caller's).
-    static Ran pack(const std::string &buildDir, const std::string &outDir)
-    {
-        return run("env -u SOURCE_DATE_EPOCH cpack -G DEB --config '" + buildDir +
-                   "/CPackConfig.cmake' -B '" + outDir + "'");
     }
 
     static std::string field(const std::string &name)
@@ -164,11 +203,11 @@ TEST_F(Package, ControlFieldsNameTheGameAndItsLibraries)
     EXPECT_NE(description.find("\n .\n"), std::string::npos) << description;
 }
 
-TEST_F(Package, TwoBuildsOfOneTreeGiveTheSameBytesStampedWithTheChangelogsTime)
+TEST_F(Package, TwoBuildsUnderAnyUmaskGiveTheSameBytesStampedWithTheChangelogsTime)
 {
     ASSERT_TRUE(unpacked) << packLog;
     // Every file carries the time the newest changelog entry was signed.
-    Ran signedAt = run("dpkg-parsechangelog -l '" QB_SOURCE_DIR "/dist/changelog' -S Timestamp");
+    Ran signedAt = run("dpkg-parsechangelog -l '" QB_SOURCE_DIR "/debian/changelog' -S Timestamp");
     ASSERT_EQ(signedAt.status, 0) << signedAt.output;
     struct stat st;
     ASSERT_EQ(stat((root + "/usr/libexec/quorbil/quorbil").c_str(), &st), 0);
@@ -184,14 +223,17 @@ TEST_F(Package, TwoBuildsOfOneTreeGiveTheSameBytesStampedWithTheChangelogsTime)
     EXPECT_TRUE(qbtest::readFile(again + "/" + deb.substr(deb.rfind('/') + 1)) == first)
         << "a second pack of " QB_BUILD_DIR " differs";
 
-    // The game built afresh from the same tree, in a build directory of
-    // another name and place, with the same settings.
-    std::string build = scratch + "/fresh-build", fresh = scratch + "/fresh";
-    Ran built = run("cmake -S '" QB_SOURCE_DIR "' -B '" + build +
+    // The game built afresh, with the same settings, from a copy of the tree
+    // in another place and into a build directory of another name and
+    // place, and packed, all under umask 077: the files of the copy, the
+    // build and the staged package are their owner's alone.
+    std::string source = scratch + "/fresh-source", build = scratch + "/fresh-build", fresh = scratch + "/fresh";
+    ASSERT_TRUE(qbtest::copySourceTree(source, "077"));
+    Ran built = run("umask 077 && cmake -S '" + source + "' -B '" + build +
                     "' -DBUILD_TESTING=OFF -DQB_BENCH=OFF " QB_REBUILD_ARGS " && cmake --build '" + build +
                     "' -j2");
     ASSERT_EQ(built.status, 0) << built.output;
-    Ran freshPack = pack(build, fresh);
+    Ran freshPack = pack(build, fresh, "077");
     ASSERT_EQ(freshPack.status, 0) << freshPack.output;
     EXPECT_TRUE(qbtest::readFile(fresh + "/" + deb.substr(deb.rfind('/') + 1)) == first)
         << "the package of a fresh build differs from " << deb;
@@ -225,12 +267,9 @@ TEST_F(Package, HoldsEveryFileOwnedByRootWithItsModeAndNothingElse)
     closedir(d);
 
     std::map<std::string, std::string> got;
-    std::istringstream list(run("dpkg-deb -c '" + deb + "'").output);
-    std::string mode, owner, size, date, time, path;
-    while (list >> mode >> owner >> size >> date >> time >> path) {
-        EXPECT_EQ(owner, "root/root") << path;
-        ASSERT_EQ(path.compare(0, 2, "./"), 0) << path;
-        path = path.substr(2);
+    for (const auto &[path, entry] : contents(deb)) {
+        std::string mode = entry.substr(0, entry.find(' '));
+        EXPECT_EQ(entry.substr(entry.find(' ') + 1), "root/root") << path;
         if (mode[0] == 'd') {
             EXPECT_EQ(mode, "drwxr-xr-x") << path;
             EXPECT_EQ(path.compare(0, 4, "usr/"), 0) << path;
@@ -239,6 +278,10 @@ TEST_F(Package, HoldsEveryFileOwnedByRootWithItsModeAndNothingElse)
         }
     }
     EXPECT_EQ(got, want);
+    // The launcher is in /usr/games, on every player's PATH: the menu entry
+    // starts it by its name.
+    EXPECT_NE(slurp(root + "/usr/share/applications/org.quorbil.quorbil.desktop").find("\nExec=quorbil\n"),
+              std::string::npos);
 }
 
 TEST_F(Package, CarriesItsChangelogAndTheFontsLicence)
@@ -301,21 +344,7 @@ TEST_F(Package, LintianFindsNoErrorNoHardeningGapAndTheReadmeNamesEveryNote)
 {
     ASSERT_TRUE(unpacked) << packLog;
     ASSERT_EQ(run("command -v lintian").status, 0) << "lintian is not installed";
-    Ran lint = run("lintian --info --tag-display-limit 0 '" + deb + "'");
-    EXPECT_EQ(lint.status, 0) << lint.output;
-    std::string readme = slurp(QB_SOURCE_DIR "/README.md");
-    std::istringstream lines(lint.output);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
-        if (line.rfind("W: ", 0) == 0 || line.rfind("I: ", 0) == 0) {
-            // "W: quorbil: tag-name [details]"
-            std::istringstream words(line.substr(3));
-            std::string package, tag;
-            words >> package >> tag;
-            EXPECT_NE(tag.rfind("hardening-", 0), 0u) << line;
-            EXPECT_NE(readme.find("`" + tag + "`"), std::string::npos) << "not in the README: " << line;
-        }
-    }
+    expectOnlyNotesTheReadmeNames(run("lintian --info --tag-display-limit 0 '" + deb + "'"));
 }
 
 TEST_F(Package, SoftwareCentreListingFindsItsMenuEntryAndIcon)
@@ -342,7 +371,7 @@ std::string managedWindowClasses(const std::string &display)
 
 TEST(Listing, NewestReleaseIsTheChangelogsNewestEntry)
 {
-    const std::string changelog = QB_SOURCE_DIR "/dist/changelog";
+    const std::string changelog = QB_SOURCE_DIR "/debian/changelog";
     Ran version = run("dpkg-parsechangelog -l '" + changelog + "' -S Version");
     Ran stamp = run("dpkg-parsechangelog -l '" + changelog + "' -S Timestamp");
     Ran changes = run("dpkg-parsechangelog -l '" + changelog + "' -S Changes");
@@ -409,6 +438,117 @@ TEST_F(Package, LauncherPlaysTheGameFromTheUnpackedRootInTheWindowItsMenuEntryNa
     ASSERT_TRUE(qbtest::waitForFadedIn(game, [](const qbtest::Screen &s) { return qbtest::showsMenu(s); }, 10000));
     game.click(qbtest::exitX, qbtest::exitY);
     EXPECT_EQ(game.wait(10000).status, 97);
+}
+
+// The source package of debian/, built by the README's command in two copies
+// of the tree, one checked out and built under umask 022, the other under
+// 077 (without running its tests at build time, DEB_BUILD_OPTIONS=nocheck:
+// they are the suite's own).
+class SourcePackage : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        scratch = qbtest::scratchDir("source-package");
+        std::string block = qbtest::readmeBlock("source-package");
+        std::string build = block.substr(0, block.find('\n'));
+        if (build.find("dpkg-buildpackage") == std::string::npos) {
+            log = "the README has no source-package block that builds with dpkg-buildpackage:\n" + block;
+            return;
+        }
+        arch = trimmed(run("dpkg --print-architecture").output);
+        built = true;
+        for (const char *umask : {"022", "077"}) {
+            std::string top = scratch + "/" + umask, tree = top + "/quorbil";
+            if (!qbtest::copySourceTree(tree, umask)) {
+                built = false;
+                continue;
+            }
+            writeText(top + "/build.sh", build + "\n");
+            Ran ran = run("cd '" + tree + "' && umask " + umask +
+                          " && env -u SOURCE_DATE_EPOCH -u DEB_BUILD_PROFILES DEB_BUILD_OPTIONS=nocheck sh -e '" +
+                          top + "/build.sh'");
+            if (ran.status != 0) {
+                built = false;
+                log += "under umask " + std::string(umask) + ":\n" + ran.output;
+            }
+        }
+    }
+
+    // A file the build under the umask wrote beside its tree.
+    static std::string output(const std::string &umask, const std::string &name)
+    {
+        return scratch + "/" + umask + "/" + name;
+    }
+
+    static std::string scratch, log, arch;
+    static bool built;
+};
+std::string SourcePackage::scratch, SourcePackage::log, SourcePackage::arch;
+bool SourcePackage::built = false;
+
+TEST_F(SourcePackage, BuildsTheSameBytesUnderAnyUmaskAndTheFilesAndFieldsOfCpacksPackage)
+{
+    ASSERT_TRUE(built) << log;
+    // The game's package and its debugging symbols, byte for byte.
+    const std::string deb = "quorbil_" QB_VERSION "_" + arch + ".deb";
+    for (const std::string &name : {deb, "quorbil-dbgsym_" QB_VERSION "_" + arch + ".deb"}) {
+        qbtest::Bytes first = qbtest::readFile(output("022", name));
+        ASSERT_FALSE(first.empty()) << name;
+        EXPECT_TRUE(qbtest::readFile(output("077", name)) == first) << name << " differs under umask 077";
+    }
+
+    // One set of install rules: cpack's package of this build holds the same
+    // paths with the same modes and owners, and says the same of itself.
+    std::string cpackDir = scratch + "/cpack";
+    Ran packed = pack(QB_BUILD_DIR, cpackDir);
+    ASSERT_EQ(packed.status, 0) << packed.output;
+    std::string theirs = cpackDir + "/" + deb, ours = output("077", deb);
+    std::map<std::string, std::string> files = contents(ours);
+    EXPECT_GT(files.size(), 40u);
+    EXPECT_EQ(contents(theirs), files);
+    for (const char *name : {"Package", "Version", "Architecture", "Maintainer", "Section", "Priority", "Depends",
+                             "Description"}) {
+        EXPECT_EQ(trimmed(run("dpkg-deb -f '" + theirs + "' " + name).output),
+                  trimmed(run("dpkg-deb -f '" + ours + "' " + name).output))
+            << name;
+    }
+}
+
+TEST_F(SourcePackage, LintianOnItsChangesFindsNoErrorNorWarningAndTheReadmeNamesEveryNote)
+{
+    ASSERT_TRUE(built) << log;
+    ASSERT_EQ(run("command -v lintian").status, 0) << "lintian is not installed";
+    // The upload as a whole: the source package and the binary packages.
+    std::string changes = output("022", "quorbil_" QB_VERSION "_" + arch + ".changes");
+    Ran architectures = run("grep -x 'Architecture: source .*' '" + changes + "'");
+    ASSERT_EQ(architectures.status, 0) << slurp(changes);
+    expectOnlyNotesTheReadmeNames(run("lintian -EvIL +pedantic --tag-display-limit 0 '" + changes + "'"));
+}
+
+// The README's cpack block, its build and pack as written, in a fresh copy
+// of the tree: the game alone is built, and packed with the same files as
+// this build's package.
+TEST(Readme, CpackBlockAsWrittenBuildsOnlyTheGameAndPacksIt)
+{
+    std::string block = qbtest::readmeBlock("cpack-package");
+    std::string build = block.substr(0, block.find('\n'));
+    ASSERT_NE(build.find("cpack -G DEB"), std::string::npos) << block;
+    std::string source = qbtest::scratchDir("source");
+    ASSERT_TRUE(qbtest::copySourceTree(source));
+    writeText(source + "/.build.sh", build + "\n");
+    Ran built = run("cd '" + source + "' && env -u SOURCE_DATE_EPOCH sh -e .build.sh");
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    std::string deb = trimmed(run("ls '" + source + "'/build-deb/quorbil_" QB_VERSION "_*.deb").output);
+    ASSERT_FALSE(deb.empty());
+    // Neither the tests nor the benchmarks were configured, let alone built.
+    for (const char *dir : {"tests", "bench", "fuzz"})
+        EXPECT_NE(run("test -e '" + source + "/build-deb/" + dir + "'").status, 0) << dir;
+    EXPECT_EQ(run("find '" + source + "/build-deb' -name '*_test' -o -name '*_bench'").output, "");
+    std::string ours = qbtest::scratchDir("packed");
+    Ran packed = pack(QB_BUILD_DIR, ours);
+    ASSERT_EQ(packed.status, 0) << packed.output;
+    EXPECT_EQ(contents(deb), contents(ours + "/" + deb.substr(deb.rfind('/') + 1)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "game/panels.h"
@@ -15,6 +16,16 @@
 #include "scratch.h"
 #include "shell/xbutton.h"
 #include "state/state.h"
+
+// The library's rest(), taken over in this program: headless it returns at
+// once as the library's does without a timer, and each wait is handed to the
+// test that watches the panels' timing, with what the screen shows then.
+std::function<void(unsigned)> restWatcher;
+void rest(unsigned int ms)
+{
+    if (restWatcher)
+        restWatcher(ms);
+}
 
 namespace {
 
@@ -161,6 +172,18 @@ TEST_F(Loser, ShowsItsPanelAndSkipsTheTablesForNoPoints)
     EXPECT_TRUE(fieldEmptyOnBack());
     EXPECT_FALSE(scoreFileWritten());
     destroy_bitmap(expected);
+}
+
+// The panel stays on the screen for three seconds of waiting before the
+// field is wiped.
+TEST_F(Loser, ShowsItsPanelForThreeSeconds)
+{
+    qb::score[3] = 0;
+    unsigned shownMs = 0, otherMs = 0;
+    restWatcher = [&](unsigned ms) { (getpixel(screen, 90, 190) == 189 ? shownMs : otherMs) += ms; };
+    qb::loser();
+    restWatcher = nullptr;
+    EXPECT_EQ(shownMs, 3000u) << "the end-of-game panel was on the screen for " << shownMs << " ms of waiting";
 }
 
 TEST_F(Loser, HandsPointsToTheTables)

@@ -448,7 +448,7 @@ TEST_F(Played, AScoreFileBehindALinkIsShownAndStoredWhereItLeads)
     std::vector<qb::data> records(15, qbtest::blankRecord());
     qbtest::setEntry(records[0], 0, "Far Away", 1000, 20240101);
     qbtest::writeFile(qbtest::fileOf(records, 77), far + "/scores.dat");
-    qbtest::writeFile({1, 2, 3}, far + "/.quorbil-write-1-0-1");
+    qbtest::writeFile({1, 2, 3}, far + "/" + qbtest::temporaryName());
     std::string link = dir_ + "/quoscore.dat";
     ASSERT_EQ(symlink((far + "/scores.dat").c_str(), link.c_str()), 0);
 

@@ -3,8 +3,8 @@
 // stops everything) delivered by strace at each call of each system call
 // the write-back makes, one run at a time, until a run gets through. After
 // every run the file is the old one or the new one, byte for byte, never a
-// mix; a link in its place is still the link; and the next start leaves
-// nothing beside it.
+// mix; a link in its place is still the link; a quit signal ends the helper
+// once the file is whole; and the next start leaves nothing beside it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -82,6 +82,17 @@ const Start starts[] = {
          ASSERT_EQ(link("elsewhere/scores.dat", "elsewhere/second.dat"), 0);
      },
      "update", false},
+    // Root may write back another player's file: a kill leaves a new file of
+    // that player's beside it. (Run as an ordinary user, the file is the
+    // player's own.)
+    {"another player's file, updated by root",
+     [] {
+         qbtest::writeFile(oldTables(), "quoscore.dat");
+         if (geteuid() == 0) {
+             ASSERT_EQ(chown("quoscore.dat", 65534, 65534), 0);
+         }
+     },
+     "update", false},
     {"a file in a directory the player cannot write, updated",
      [] {
          plainFile(oldTables());
@@ -95,9 +106,21 @@ const Start starts[] = {
 Bytes scoreFile(const std::string &dir) { return qbtest::readFile(dir + "/quoscore.dat"); }
 
 struct Outcome {
-    bool finished = false;  // the helper ended by itself: nothing was injected
-    int signal = 0;         // or the signal that ended it
+    bool delivered = false;  // strace sent the signal: the call came n times
+    bool finished = false;   // the helper ended by itself
+    int signal = 0;          // or the signal that ended it
 };
+
+// Whether strace's log shows sig (TERM, KILL) sent by strace itself at the
+// injected call: a caught signal comes from the kernel, a kill ends the run.
+bool deliveredIn(const std::string &log, const char *sig)
+{
+    Bytes b = qbtest::readFile(log);
+    std::string text(b.begin(), b.end());
+    std::string name = std::string("SIG") + sig;
+    return text.find("--- " + name + " {si_signo=" + name + ", si_code=SI_KERNEL}") != std::string::npos ||
+           text.find("+++ killed by " + name) != std::string::npos;
+}
 
 // Runs the helper in dir, under strace when call is given, which sends sig
 // at the n-th call of it.
@@ -134,6 +157,7 @@ Outcome runHelper(const std::string &dir, const Start &start, const char *comman
     }
     Outcome run;
     int status = 0;
+    unlink(log.c_str());
     bool ended = qbtest::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000, 2);
     if (!ended) {
         kill(pid, SIGKILL);
@@ -142,6 +166,7 @@ Outcome runHelper(const std::string &dir, const Start &start, const char *comman
         return run;
     }
     // strace ends as its program ended: by the same signal, or with its status.
+    run.delivered = call && deliveredIn(log, sig);
     if (WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
     else if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
@@ -212,16 +237,21 @@ TEST_P(StoppedWriteBack, LeavesTheOldTablesOrTheNew)
                 // A file made afresh is the fresh tables until the update's
                 // own write-back.
                 bool fresh = !wasThere && now == freshTables();
-                if (run.finished) {
+                if (!run.delivered) {
+                    // The call came fewer than n times: a run with nothing sent.
+                    EXPECT_TRUE(run.finished) << "ended by signal " << run.signal;
                     EXPECT_EQ(now, after);
                     EXPECT_EQ(layout(dir), namesAfter);
                     break;
                 }
+                // Whatever was sent ends the helper, by that very signal: a
+                // quit signal is not swallowed.
+                EXPECT_EQ(run.signal, std::strcmp(sig, "TERM") == 0 ? SIGTERM : SIGKILL)
+                    << (run.finished ? "the helper went on to its end" : "another end");
                 ASSERT_TRUE(now == before || now == after || fresh)
                     << "a mix of " << now.size() << " bytes";
                 if (std::strcmp(sig, "TERM") == 0) {
                     // The signal waits until the file is whole.
-                    EXPECT_EQ(run.signal, SIGTERM);
                     EXPECT_TRUE(now == after || fresh) << "the write-back did not finish first";
                 }
                 // The next start clears what a kill left beside the file.

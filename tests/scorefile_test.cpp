@@ -1,20 +1,26 @@
 // The high-score file: its layout, a fresh file, short, long, missing and
-// write-protected files, byte-exact write-back of what no insertion moves,
+// write-protected files, a full disk, byte-exact write-back of what no insertion moves,
 // a file kept behind a symbolic link, what is no file at all, and how the
-// write-back replaces the file.
+// write-back replaces the file, keeping its access list and attributes,
+// and what it clears at start-up.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/i_options.h"
 #include "scoredir.h"
 #include "scores/qualify.h"
 #include "scores/scorefile.h"
@@ -168,6 +174,135 @@ TEST_F(ScoreFile, ALongerFileKeepsItsTail)
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), after.begin() + 3004));
     EXPECT_EQ(le32(after, 32), 200000);
     EXPECT_EQ(le32(after, 3000), qb::scoreCode(200000));
+}
+
+// What the file carries besides its bytes: an attribute's value, or "-"
+// when it has none.
+std::string attribute(const char *path, const char *name)
+{
+    char value[4096];
+    ssize_t n = getxattr(path, name, value, sizeof value);
+    return n < 0 ? "-" : std::string(value, static_cast<std::size_t>(n));
+}
+
+// A file another player may write by its access-control list, with an
+// attribute of the player's own, keeps both after a game, and its mode (whose
+// group bits are the list's mask) with them. Where the directory hands a
+// default list to what is made in it, a file without a list of its own
+// does not gain one.
+TEST_F(ScoreFile, AFilesAccessListAndAttributesStayAfterAGame)
+{
+    qbtest::writeFile(qbtest::fileOf(noisyRecords(14), 5));
+    ASSERT_EQ(chmod("quoscore.dat", 0640), 0);
+    ASSERT_EQ(std::system("setfacl -m u:65534:rw quoscore.dat"), 0) << "no setfacl (package acl)?";
+    ASSERT_EQ(setxattr("quoscore.dat", "user.synced", "yes", 3, 0), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat("quoscore.dat", &before), 0);
+    std::string acl = attribute("quoscore.dat", "system.posix_acl_access");
+    ASSERT_NE(acl, "-");
+
+    qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
+    qb::checkHigh();
+    ASSERT_EQ(stat("quoscore.dat", &after), 0);
+    EXPECT_EQ(le32(qbtest::readFile(), 32), 200000);
+    EXPECT_EQ(attribute("quoscore.dat", "system.posix_acl_access"), acl) << "the access list changed";
+    EXPECT_EQ(attribute("quoscore.dat", "user.synced"), "yes");
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(qbtest::namesIn("."), std::vector<std::string>{"quoscore.dat"});
+
+    ASSERT_EQ(std::system("setfacl -d -m u:65534:rw . && setfacl -b quoscore.dat"), 0);
+    ASSERT_EQ(removexattr("quoscore.dat", "user.synced"), 0);
+    ASSERT_EQ(stat("quoscore.dat", &before), 0);
+    qbtest::setPlayer(1, "Bob", 300000, 0, 0, 0);
+    qb::checkHigh();
+    ASSERT_EQ(stat("quoscore.dat", &after), 0);
+    EXPECT_EQ(le32(qbtest::readFile(), 32), 300000);
+    EXPECT_EQ(attribute("quoscore.dat", "system.posix_acl_access"), "-") << "the directory's list was taken";
+    EXPECT_EQ(attribute("quoscore.dat", "user.synced"), "-");
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+// A disk that takes no more bytes (here a limit on the size of files) on
+// the first access: the score file is not made at all, no empty file stands
+// in its place or at the end of its link, and the tables show blank.
+TEST_F(ScoreFile, ADiskThatIsFullLeavesNoEmptyFile)
+{
+    ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+    ASSERT_EQ(symlink("elsewhere/scores.dat", "linked.dat"), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit none = {0, 0};
+        if (setrlimit(RLIMIT_FSIZE, &none) != 0)
+            _exit(2);
+        qb::readScores();
+        bool blank = qb::handle == -1 && std::strcmp(qb::list[0].hName, qb::blankName) == 0;
+        qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
+        qb::checkHigh();
+        bool stored = qb::handle == -1 && std::strcmp(qb::list[0].hName, "Ann") == 0;
+        struct stat made;
+        if (lstat("quoscore.dat", &made) == 0)
+            _exit(4);  // a file of made.st_size bytes
+        if (rename("linked.dat", "quoscore.dat") != 0)
+            _exit(3);
+        qb::readScores();  // behind a dangling link
+        _exit(blank && stored && qb::handle == -1 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << " (4: a file was made in the score file's place)";
+    EXPECT_EQ(qbtest::namesIn("."), (std::vector<std::string>{"elsewhere", "quoscore.dat"}));
+    EXPECT_EQ(qbtest::namesIn("elsewhere"), std::vector<std::string>{}) << "a file was left at the link's end";
+    struct stat st;
+    ASSERT_EQ(lstat("quoscore.dat", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// At start-up the new files that write-backs cut short by a kill left go,
+// whoever owns them (root may have been writing back another player's
+// file), but not one whose game still runs and may be writing it now.
+TEST_F(ScoreFile, AtStartTheLeftoversOfEndedGamesGoAndThoseOfRunningGamesStay)
+{
+    qbtest::writeFile(qbtest::fileOf(noisyRecords(15), 6));
+    std::string ended = qbtest::temporaryName(), another = qbtest::temporaryName(),
+                running = qbtest::temporaryName(getpid());
+    for (const std::string &name : {ended, another, running, std::string(".quorbil-write-x")})
+        qbtest::writeFile({1, 2, 3}, name);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(another.c_str(), 65534, 65534), 0);
+    }
+    qb::clearScoreLeftovers();
+    std::vector<std::string> kept = {".quorbil-write-x", running, "quoscore.dat"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(qbtest::namesIn("."), kept);
+}
+
+// Told to keep no scores, the game reads, makes and writes no score file: a
+// file there stays as it was, none is made where there is none, and what a
+// killed write-back left beside it stays too; the tables show blank and
+// take the game's results in memory.
+TEST_F(ScoreFile, WithNoScoresKeptNoFileIsReadMadeOrWritten)
+{
+    Bytes old = qbtest::fileOf(noisyRecords(16), 7);
+    qbtest::writeFile(old, "elsewhere.dat");
+    std::string left = qbtest::temporaryName();
+    qbtest::writeFile({1, 2, 3}, left);
+    qb::keepScores = 0;
+    qb::clearScoreLeftovers();
+    qb::readScores();
+    EXPECT_STREQ(qb::list[0].hName, qb::blankName);
+    qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
+    qb::checkHigh();
+    EXPECT_STREQ(qb::list[0].hName, "Ann");
+    EXPECT_EQ(qbtest::namesIn("."), (std::vector<std::string>{left, "elsewhere.dat"}));
+
+    ASSERT_EQ(rename("elsewhere.dat", "quoscore.dat"), 0);
+    qb::readScores();
+    EXPECT_STREQ(qb::list[0].hName, qb::blankName) << "the file was read";
+    qbtest::setPlayer(1, "Ann", 200000, 0, 0, 0);
+    qb::checkHigh();
+    EXPECT_EQ(qbtest::readFile(), old);
 }
 
 // The file cannot be opened at all when its name is taken by a directory:

@@ -77,6 +77,29 @@ INSTANTIATE_TEST_SUITE_P(DataSets, StartWith,
                                            std::vector<std::string>{"qbclick.wav", "qbstart.wav",
                                                                     "quohelp.txt"}));
 
+// The title's status lines wait three seconds for Enter or a click, and then
+// the game goes on to the menu by itself. They are first seen a moment after
+// they are drawn, so 2.4 s of the three are held to.
+TEST(Title, WaitsThreeSecondsAndGoesOnToTheMenuByItself)
+{
+    qbtest::XServer x;
+    ASSERT_TRUE(x.ok());
+    qbtest::Game game(qbtest::gameDirWithout(), x.display());
+    auto statusShown = [](const qbtest::Screen &s) {
+        // "No Sound" in index 5, or "Sound Active" in index 0.
+        return qbtest::showsTitle(s) && (qbtest::countIndex(s, 150, 320, 290, 348, 5) > 20 ||
+                                         qbtest::countIndex(s, 150, 320, 290, 348, 0) > 20);
+    };
+    ASSERT_TRUE(qbtest::waitForScreen(game, statusShown, 15000)) << "no status lines under the title";
+    EXPECT_TRUE(qbtest::holdsFor([&] { return statusShown(game.screenIndices()); }, 2400, 20))
+        << "the title's status lines did not wait their three seconds";
+    ASSERT_TRUE(qbtest::waitForFadedIn(
+        game, [](const qbtest::Screen &s) { return qbtest::showsMenu(s); }, 6000))
+        << "no menu after the title";
+    game.click(qbtest::exitX, qbtest::exitY);
+    EXPECT_EQ(game.wait(5000).status, 97);
+}
+
 // Ctrl-C, Ctrl-\ and kill end the game at once by that very signal, at the
 // menu as anywhere; started with the signal ignored (in the background), the
 // game ignores it and plays on.

@@ -166,18 +166,25 @@ bool fontReadable(ByteReader &in, bool drawn, bool readsOn)
     int kind = -1;  // 1 one-bit glyphs, 8 bitmaps
     for (int n = 0; n < ranges && in.ok(); n++) {
         int depth = in.byte();
+        int32_t begin = in.ml(), end = in.ml();
+        if (!in.ok() || begin < 0 || end == INT32_MAX)
+            return false;
+        // A range of no glyphs (its last character one before its first),
+        // as the library's dat tool writes for a picture added as a font,
+        // asks nothing of its depth: the library makes no bitmap for it.
+        // The game draws none such.
+        bool empty = end == begin - 1 && !drawn;
+        if (end < begin && !empty)
+            return false;
         Depth d{1, 1};
         int k = 8;
         if (depth == 1 || depth == 255)
             k = 1;
-        else if (!depthOf(depth == 0 ? 8 : depth, false, d))
+        else if (!depthOf(depth == 0 ? 8 : depth, false, d) && !empty)
             return false;
         if (kind >= 0 && k != kind)
             return false;
         kind = k;
-        int32_t begin = in.ml(), end = in.ml();
-        if (!in.ok() || begin < 0 || end < begin || end == INT32_MAX)
-            return false;
         for (int64_t glyph = begin; glyph <= end && in.ok(); glyph++) {
             uint64_t w = static_cast<uint64_t>(in.mw()), h = static_cast<uint64_t>(in.mw());
             if (kind == 1) {

@@ -15,6 +15,7 @@
 namespace qb {
 
 displayChoice displayWanted = {1, 0};
+int keepScores = 1;
 
 namespace {
 
@@ -38,7 +39,7 @@ void printUsage(FILE *to)
     char here[4096];
     std::string scores = getcwd(here, sizeof here) ? std::string(here) + "/quoscore.dat" : "quoscore.dat";
     std::fprintf(to,
-                 "Usage: %s [--fullscreen | --window] [--scale N]\n"
+                 "Usage: %s [--fullscreen | --window] [--scale N] [--no-scores]\n"
                  "       %s --help | --version\n"
                  "Quorbil, a falling-block colour puzzle for one to four players.\n"
                  "\n"
@@ -47,6 +48,8 @@ void printUsage(FILE *to)
                  "  --window      play in a window\n"
                  "  --scale N     the window's picture N times its size, N a whole number\n"
                  "                from 1 to %d (by default the largest that fits the desktop)\n"
+                 "  --no-scores   keep no high scores: the tables show blank, and nothing\n"
+                 "                is stored\n"
                  "  -h, --help    print this help and end\n"
                  "  --version     print the name and version and end\n"
                  "\n"
@@ -120,6 +123,8 @@ int readCommandLine(int argc, char **argv)
             given.fullscreen = 0;
         } else if (std::strcmp(arg, "--fullscreen") == 0) {
             given.fullscreen = 1;
+        } else if (std::strcmp(arg, "--no-scores") == 0) {
+            keepScores = 0;
         } else if (std::strcmp(arg, "--scale") == 0 || startsWith(arg, "--scale=")) {
             const char *n = arg[7] == '=' ? arg + 8 : (i + 1 < argc ? argv[++i] : nullptr);
             if (!n)

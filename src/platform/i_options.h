@@ -14,6 +14,12 @@ struct displayChoice {
 // settings file or the command line says otherwise.
 extern displayChoice displayWanted;
 
+// Whether the high scores are kept in the score file: 1 unless the command
+// line says --no-scores (the launcher's, where there is no place of the
+// player's for them). Without it the tables show blank and nothing is
+// stored, as when the score file cannot be opened.
+extern int keepScores;
+
 // The largest scale a player may ask for: 32 times 640x480 is already
 // larger than any screen made.
 const int maxScale = 32;
@@ -26,6 +32,7 @@ const int maxScale = 32;
 //
 //   --fullscreen, --window   the mode (the last one given counts)
 //   --scale N, --scale=N     the window's scale, 1 to maxScale
+//   --no-scores              no score file read, made or written
 //   -h, --help               the usage on standard output, status 0
 //   --version                the name and version, status 0
 //   --                       the end of the options

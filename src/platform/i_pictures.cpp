@@ -15,6 +15,8 @@ namespace qb {
 namespace {
 
 const uint32_t rgb = 0, rle8 = 1, rle4 = 2, bitFields = 3;
+// The most memory a picture's pixels may take.
+const uint64_t pictureLimit = 64u << 20;
 
 // A run-length picture, walked from the bottom row up as the library
 // writes it: runs of one colour and literal stretches (two pixels to a byte
@@ -110,6 +112,12 @@ bool bmpComplete(const unsigned char *bytes, std::size_t size)
     // of rows would have it make before it reads a pixel.
     uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     if (pixels > INT_MAX || pixels * bytesPerPixel + 1 + 8 * static_cast<uint64_t>(height) > INT_MAX)
+        return false;
+    // The library makes the whole picture before it reads a pixel of it, so
+    // a few bytes that claim thousands of millions of pixels would have the
+    // game take gigabytes to start. No picture for a 640x480 screen comes
+    // near this.
+    if (pixels * bytesPerPixel > pictureLimit)
         return false;
     if (compression != bitFields && palette > 0)
         in.skip(static_cast<uint64_t>(palette));

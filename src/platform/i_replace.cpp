@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,11 +11,14 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/i_files.h"
+#include "platform/i_signals.h"
 
 namespace qb {
 
@@ -29,8 +33,6 @@ const char leftoverPrefix[] = ".quorbil-write-";
 // whole. Allegro's threads would take a signal blocked in this thread
 // alone, so the signals are caught for the whole process instead. A signal
 // the game ignores stays ignored.
-const int quitSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-const int quitCount = sizeof quitSignals / sizeof quitSignals[0];
 volatile sig_atomic_t arrived[quitCount];
 
 extern "C" void noteSignal(int sig)
@@ -200,9 +202,85 @@ static bool copyTail(int in, off_t from, int out)
     }
 }
 
-// The file at target, which is old, replaced by the bytes followed by the
-// old file's bytes past them: false, with nothing changed, when it cannot be.
-static bool replace(const std::string &target, const struct stat &old, const void *bytes,
+// The names of the extended attributes of the file open in fd, an access-
+// control list among them (system.posix_acl_access); false when they cannot
+// be read. A file system without them has none.
+static bool attributeNames(int fd, std::vector<std::string> &names)
+{
+    names.clear();
+    for (int attempt = 0; attempt < 10; attempt++) {
+        ssize_t n = flistxattr(fd, nullptr, 0);
+        if (n < 0)
+            return errno == ENOTSUP;
+        std::vector<char> list(static_cast<std::size_t>(n) + 1, '\0');
+        ssize_t got = flistxattr(fd, list.data(), static_cast<std::size_t>(n));
+        if (got < 0 && errno == ERANGE)
+            continue;  // one was added meanwhile
+        if (got < 0)
+            return false;
+        for (ssize_t at = 0; at < got; at += static_cast<ssize_t>(std::strlen(&list[at])) + 1)
+            if (list[at] != '\0')
+                names.push_back(&list[at]);
+        return true;
+    }
+    return false;
+}
+
+// The value of the attribute name of the file open in fd; false when it
+// has none or it cannot be read.
+static bool attributeValue(int fd, const std::string &name, std::vector<char> &value)
+{
+    for (int attempt = 0; attempt < 10; attempt++) {
+        ssize_t n = fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (n < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(n));
+        ssize_t got = fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE)
+            continue;  // it grew meanwhile
+        if (got < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(got));
+        return true;
+    }
+    return false;
+}
+
+// The new file open in to given exactly the extended attributes of the old
+// one open in from, its access-control list included (set after its mode,
+// whose group bits hold the list's mask): what the new file got from its
+// directory (a default list) and the old one lacks is taken off again.
+// False when one cannot be read or set.
+static bool copyAttributes(int from, int to)
+{
+    std::vector<std::string> names, made;
+    if (!attributeNames(from, names) || !attributeNames(to, made))
+        return false;
+    for (const std::string &name : made) {
+        bool kept = false;
+        for (const std::string &old : names)
+            kept = kept || old == name;
+        if (!kept && fremovexattr(to, name.c_str()) != 0)
+            return false;
+    }
+    std::vector<char> value, there;
+    for (const std::string &name : names) {
+        if (!attributeValue(from, name, value))
+            return false;
+        // One the new file was given already (a security label the system
+        // sets on every file) is not set again, which only the system may.
+        if (attributeValue(to, name, there) && there == value)
+            continue;
+        if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The file at target, which is old and open in fd, replaced by the bytes
+// followed by the old file's bytes past them: false, with nothing changed,
+// when it cannot be.
+static bool replace(int fd, const std::string &target, const struct stat &old, const void *bytes,
                     std::size_t size)
 {
     std::string dir = directoryOf(target), name;
@@ -219,12 +297,13 @@ static bool replace(const std::string &target, const struct stat &old, const voi
             ::close(in);
     }
     // The old file's owner and group (which only root may give another
-    // user's file), then its mode, then flushed, then in its place.
+    // user's file), then its mode, then its extended attributes and access-
+    // control list, then flushed, then in its place.
     struct stat made;
     ok = ok && fstat(out, &made) == 0 &&
          ((made.st_uid == old.st_uid && made.st_gid == old.st_gid) ||
           fchown(out, old.st_uid, old.st_gid) == 0) &&
-         fchmod(out, old.st_mode & 07777) == 0 && fsync(out) == 0 &&
+         fchmod(out, old.st_mode & 07777) == 0 && copyAttributes(fd, out) && fsync(out) == 0 &&
          rename(name.c_str(), target.c_str()) == 0;
     ::close(out);
     if (!ok) {
@@ -256,7 +335,7 @@ void writeWhole(int fd, const char *path, const void *bytes, std::size_t size)
                        !target.empty() && stat(target.c_str(), &named) == 0 &&
                        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
                        faccessat(AT_FDCWD, target.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
-    if (replaceable && replace(target, opened, bytes, size)) {
+    if (replaceable && replace(fd, target, opened, bytes, size)) {
         lseek(fd, static_cast<off_t>(size), SEEK_SET);
         return;
     }
@@ -289,10 +368,21 @@ int createWhole(const char *path, int mode, const void *bytes, std::size_t size)
             unlink(name.c_str());
         }
     }
-    fd = open(path, O_WRONLY | O_CREAT, mode);
-    if (fd >= 0)
-        writeInPlace(fd, bytes, size);
-    return fd;
+    // Made here and written whole, or not there at all (a full disk): a file
+    // that came meanwhile is written in place, as above.
+    std::string made = target.empty() ? std::string(path) : target;
+    fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+        fd = errno == EEXIST ? open(path, O_WRONLY) : -1;
+        if (fd >= 0)
+            writeInPlace(fd, bytes, size);
+        return fd;
+    }
+    if (writeAll(fd, bytes, size))
+        return fd;
+    unlink(made.c_str());
+    ::close(fd);
+    return -1;
 }
 
 void endWhenWhole()
@@ -303,7 +393,21 @@ void endWhenWhole()
         endBySigterm();
 }
 
-void clearLeftovers(const char *path)
+// Whether the game that made a temporary file of this name may still be
+// writing it: its process (the number after the prefix) is still running,
+// under this user or another. A name that says no process is kept.
+static bool writerMayRun(const char *name)
+{
+    const char *digits = name + sizeof leftoverPrefix - 1;
+    char *end = nullptr;
+    errno = 0;
+    long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || errno != 0 || pid <= 0 || pid > INT_MAX)
+        return true;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+void removeStaleTemporaries(const char *path)
 {
     std::string target = followLinks(path);
     if (target.empty())
@@ -316,9 +420,12 @@ void clearLeftovers(const char *path)
     while (struct dirent *e = readdir(d)) {
         if (std::strncmp(e->d_name, leftoverPrefix, prefixLength) != 0)
             continue;
+        // Whoever owns it: a game of another player's, or root's, may have
+        // been killed writing back another player's file. Where the player
+        // may not remove it, it stays.
         struct stat st;
         if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == geteuid())
+            !writerMayRun(e->d_name))
             unlinkat(dirfd(d), e->d_name, 0);
     }
     closedir(d);

@@ -18,7 +18,8 @@ namespace qb {
 // (from qb::open); the bytes after them stay as they are. The file is
 // replaced when it is a regular file with one name that the player may read
 // and write and a new file can be made beside it; the new file keeps the
-// old one's mode, owner and group. Otherwise (more than one hard link, a
+// old one's mode, owner, group, extended attributes and access-control
+// list. Otherwise (more than one hard link, a
 // directory the player cannot write, a failure on the way) the bytes go in
 // place with one write. fd's offset is left after the bytes. A negative fd
 // writes nothing.
@@ -26,7 +27,8 @@ void writeWhole(int fd, const char *path, const void *bytes, std::size_t size);
 
 // open(path, O_WRONLY | O_CREAT, mode), then the bytes written at its start:
 // a missing file (or the missing end of a dangling link) appears with all
-// its bytes or not at all; a file that exists is written in place, as above.
+// its bytes or not at all (on a full disk, not at all, and -1 is returned);
+// a file that exists is written in place, as above.
 // Returns the write-only descriptor, positioned after the bytes, or -1.
 int createWhole(const char *path, int mode, const void *bytes, std::size_t size);
 
@@ -36,8 +38,10 @@ int createWhole(const char *path, int mode, const void *bytes, std::size_t size)
 void endWhenWhole();
 
 // Removes the temporary files that a write-back cut short by a kill left
-// beside the file at path (or beside the file its link points to).
-void clearLeftovers(const char *path);
+// beside the file at path (or beside the file its link points to): those
+// whose writing game no longer runs, whoever owns them, where the player
+// may remove them.
+void removeStaleTemporaries(const char *path);
 
 }  // namespace qb
 

@@ -1,5 +1,6 @@
 #include "platform/i_system.h"
 
+#include "platform/i_signals.h"
 #include "platform/i_sound.h"
 #include "platform/i_window.h"
 
@@ -22,8 +23,6 @@ namespace {
 // by hand when the process ends (the X server takes the window back, the
 // sound system its device), so the quit signals keep what they were at
 // start-up.
-const int quitSignals[] = {SIGINT, SIGQUIT, SIGTERM};
-const int quitCount = sizeof quitSignals / sizeof quitSignals[0];
 
 const char windowName[] = "quorbil";
 const char windowClass[] = "Quorbil";

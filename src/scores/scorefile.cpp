@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/i_files.h"
+#include "platform/i_options.h"
 #include "platform/i_replace.h"
 #include "state/state.h"
 
@@ -58,7 +59,11 @@ static fileImage imageOfTables()
     return image;
 }
 
-void clearLeftovers() { clearLeftovers(scoreFileName); }
+void clearScoreLeftovers()
+{
+    if (keepScores)
+        removeStaleTemporaries(scoreFileName);
+}
 
 void loadNew()
 {
@@ -72,13 +77,14 @@ void loadNew()
     // Open for writing only, making the file when there is none, and write
     // the records and the word from its start; the descriptor stays open,
     // after the word. A file made here appears whole or not at all.
+    // With no scores kept, nothing is made, as when it cannot be.
     fileImage image = imageOfTables();
-    handle = createWhole(scoreFileName, 0644, &image, sizeof image);
+    handle = keepScores ? createWhole(scoreFileName, 0644, &image, sizeof image) : -1;
 }
 
 static void openOrStartAfresh()
 {
-    handle = open(scoreFileName, O_RDWR | O_BINARY);
+    handle = keepScores ? open(scoreFileName, O_RDWR | O_BINARY) : -1;
     if (handle < 0)
         loadNew();
 }

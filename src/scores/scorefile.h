@@ -68,7 +68,7 @@ void closeScores();
 void readScores();
 
 // Removes what a write-back that a kill cut short left beside the file.
-void clearLeftovers();
+void clearScoreLeftovers();
 
 // The integrity word of a new all-time top score.
 int32_t scoreCode(int32_t topScore);

@@ -12,7 +12,7 @@ int main(int argc, char **argv)
     if (status >= 0)
         return status;
     qb::main();            // library, devices, display, tick counter, resources, sound
-    qb::clearLeftovers();  // what a killed write-back left beside the score file
+    qb::clearScoreLeftovers();  // what a killed write-back left beside the score file
     qb::startUp();         // the title screen
     qb::menu();            // until EXIT ends the program
 }

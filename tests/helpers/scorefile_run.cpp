@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     } else if (std::strcmp(argv[1], "view") == 0) {
         qb::readScores();
     } else if (std::strcmp(argv[1], "start") == 0) {
-        qb::clearLeftovers();
+        qb::clearScoreLeftovers();
     } else {
         return 2;
     }

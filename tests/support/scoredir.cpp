@@ -1,6 +1,7 @@
 #include "scoredir.h"
 
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/i_options.h"
 #include "scores/category.h"
 #include "state/state.h"
 
@@ -25,6 +27,7 @@ void ScoreDir::SetUp()
     std::memset(qb::list, 0, sizeof qb::list);
     qb::code = 0;
     qb::handle = -1;
+    qb::keepScores = 1;
     qb::highDate = today;
     qb::d.da_year = 2024;
     qb::d.da_mon = 6;
@@ -74,6 +77,19 @@ std::vector<std::string> namesIn(const std::string &dir)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string temporaryName(int pid)
+{
+    if (pid == 0) {
+        pid_t child = fork();
+        if (child == 0)
+            _exit(0);
+        if (child < 0 || waitpid(child, nullptr, 0) != child)
+            ADD_FAILURE() << "no process to have ended";
+        pid = child;
+    }
+    return ".quorbil-write-" + std::to_string(pid) + "-0-1";
 }
 
 void setPlayer(int who, const char *name, int32_t total, int32_t single, int32_t multiGroup,

@@ -44,6 +44,11 @@ void setEntry(qb::data &r, int t, const char *name, int32_t score, int32_t date)
 // The names in a directory, sorted, "." and ".." left out.
 std::vector<std::string> namesIn(const std::string &dir);
 
+// The name a write-back gives the new file it makes beside the score file,
+// for a game whose process is pid; with no pid given, that of a game that
+// has ended (a process started and waited for), as a kill leaves it.
+std::string temporaryName(int pid = 0);
+
 // The player's results of a game that just ended, the name already typed.
 void setPlayer(int who, const char *name, int32_t total, int32_t single, int32_t multiGroup,
                int32_t bonus);
