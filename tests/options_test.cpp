@@ -605,9 +605,11 @@ TEST_F(Settings, AKillWhileTheChoiceIsKeptLeavesTheOldFileOrTheNew)
     const std::string after = "# mine\n[display]\nmode = window\nscale = 2\n";
     for (const char *call : {"write", "fsync", "close", "rename"}) {
         SCOPED_TRACE(call);
-        // Each call in turn, until a save gets through.
+        // Each call in turn, until a save gets through. A sanitizer's
+        // runtime makes dozens of calls of its own before the save's; the
+        // bound only keeps a save that never gets through from looping.
         bool through = false;
-        for (int n = 1; n <= 40 && !through && !HasFailure(); n++) {
+        for (int n = 1; n <= 1000 && !through && !HasFailure(); n++) {
             putFile(before);
             through = keptUnlessKilled(config_, call, n);
             std::string now = slurp(file_);
