@@ -7,6 +7,7 @@
 // sound of each move against the moment its key was pressed.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -73,6 +74,22 @@ class OnTheSoundServer : public ::testing::Test {
         game_ = qbtest::gameOnSoundServer(dir_, x_.display(), *server_, asoundrc, allegrorc);
         ASSERT_TRUE(qbtest::waitForScreen(*game_, qbtest::showsSoundActive, 20000)) << "\"Sound Active\" in index 0";
     }
+    // The game started, and its title's music heard at the sink.
+    void startWithMusic(const std::string &asoundrc)
+    {
+        ASSERT_NO_FATAL_FAILURE(start(asoundrc));
+        auto music = recordFor(1000);
+        ASSERT_GT(rec_->loudest(music.first, music.second), heardLevel) << "no music during the title";
+    }
+    // From the title to the menu, its switch "Sound On", and EXIT.
+    void leaveFromTheTitle()
+    {
+        game_->click(300, 300);
+        ASSERT_TRUE(qbtest::waitForFadedIn(*game_, [](const Screen &s) { return qbtest::showsMenu(s, 198); }, 8000))
+            << "no menu with \"Sound On\"";
+        game_->click(qbtest::exitX, qbtest::exitY);
+        EXPECT_EQ(game_->wait(5000).status, 97);
+    }
     // The frames that reached the sink during the next ms milliseconds.
     std::pair<long, long> recordFor(int ms)
     {
@@ -96,7 +113,15 @@ class EachRoute : public OnTheSoundServer, public ::testing::WithParamInterface<
 TEST_P(EachRoute, MusicWithoutAGapAndAMovesSoundSoonAfterItsKey)
 {
     ASSERT_NO_FATAL_FAILURE(start(GetParam().asoundrc));
+    double cpu0 = game_->cpuSeconds();
     auto music = recordFor(10000);
+    double cpu1 = game_->cpuSeconds();
+    ASSERT_TRUE(cpu0 >= 0 && cpu1 >= 0) << "the game ended";
+    // The title's music costs the game a few hundredths of a core; an
+    // output thread that polled its device without waiting would take
+    // most of one.
+    std::printf("%s: the title with its music: %.1f %% of a core\n", GetParam().name, 10 * (cpu1 - cpu0));
+    EXPECT_LE((cpu1 - cpu0) / 10, 0.35) << "share of a core with the title's music";
     EXPECT_GT(rec_->loudest(music.first, music.second), heardLevel) << "no music during the title";
     EXPECT_LE(rec_->longestQuiet(music.first, music.second, gapLevel), MonitorRecording::rate / 50)
         << "a gap in the music (frames of silence at 48 kHz)";
@@ -120,6 +145,76 @@ TEST_P(EachRoute, MusicWithoutAGapAndAMovesSoundSoonAfterItsKey)
     EXPECT_EQ(game_->wait(5000).status, 97);
 }
 
+// The sound server killed while the title's music plays, and kept away for
+// a while: the game plays on, silent, its processor share small and its
+// memory steady. Started again, the server hears the music again within
+// seconds, with no input from the player, and the title and the Sound
+// switch are as they were.
+TEST_P(EachRoute, TheServerKilledAndStartedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithMusic(GetParam().asoundrc));
+    pid_t game = qbtest::processIn(dir_);
+    ASSERT_GT(game, 0);
+
+    rec_.reset();
+    ASSERT_TRUE(server_->goAway(SIGKILL)) << "PipeWire did not end";
+    EXPECT_TRUE(qbtest::showsSoundActive(game_->screenIndices())) << "the title's status line changed";
+    // A moment for the game to find the server gone, then a stretch without it.
+    qbtest::sleepMs(1000);
+    double cpu0 = game_->cpuSeconds();
+    long rss0 = qbtest::residentKbOf(game);
+    const int goneMs = 5000;
+    qbtest::sleepMs(goneMs);
+    double cpu1 = game_->cpuSeconds();
+    long rss1 = qbtest::residentKbOf(game);
+    ASSERT_TRUE(cpu0 >= 0 && cpu1 >= 0 && rss0 > 0 && rss1 > 0) << "the game ended";
+    double share = (cpu1 - cpu0) / (goneMs / 1000.0);
+    std::printf("%s: server gone: %.1f %% of a core, resident %ld -> %ld kB\n", GetParam().name, 100 * share, rss0,
+                rss1);
+    EXPECT_LE(share, 0.15) << "share of a core with the server gone";
+    EXPECT_LE(rss1 - rss0, 2048) << "kB of memory grown with the server gone";
+
+    ASSERT_TRUE(server_->comeBack()) << "the sound server did not come back:\n" << server_->log();
+    auto back = Clock::now();
+    rec_ = std::make_unique<MonitorRecording>(*server_);
+    ASSERT_TRUE(qbtest::waitUntil([&] { return rec_->frames() > 0; }, 10000)) << "nothing recorded";
+    long heard = -1;
+    qbtest::waitUntil([&] {
+        long now = rec_->frameAt(Clock::now());
+        heard = rec_->firstAbove(0, now, heardLevel);
+        return heard >= 0;
+    }, 10000, 50);
+    ASSERT_GE(heard, 0) << "no music within 10 s of the server's return";
+    double afterMs = std::chrono::duration<double, std::milli>(rec_->timeOf(heard) - back).count();
+    std::printf("%s: music again %.0f ms after the server's return\n", GetParam().name, afterMs);
+    EXPECT_LE(afterMs, 3000) << "ms from the server's return to the music";
+    auto again = recordFor(3000);
+    EXPECT_LE(rec_->longestQuiet(again.first, again.second, gapLevel), MonitorRecording::rate / 50)
+        << "a gap in the music after the server's return (frames)";
+    leaveFromTheTitle();
+}
+
+// The game stopped for a fifth of a second (SIGSTOP) and continued: the
+// device ran dry meanwhile, and the music is back at once, with no gap in
+// it from half a second after the game went on.
+TEST_P(EachRoute, StoppedAFifthOfASecondTheMusicGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithMusic(GetParam().asoundrc));
+    game_->signal(SIGSTOP);
+    qbtest::sleepMs(200);
+    game_->signal(SIGCONT);
+    auto resumed = Clock::now();
+    auto soon = recordFor(500);
+    EXPECT_GT(rec_->loudest(soon.first, soon.second), heardLevel) << "no music within 0.5 s of going on";
+    auto after = recordFor(4000);
+    long where = 0;
+    long gap = rec_->longestQuiet(after.first, after.second, gapLevel, &where);
+    EXPECT_LE(gap, MonitorRecording::rate / 50)
+        << "a gap in the music (frames) from "
+        << std::chrono::duration<double>(rec_->timeOf(where) - resumed).count() << " s after going on";
+    leaveFromTheTitle();
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, EachRoute, ::testing::ValuesIn(routes),
                          [](const ::testing::TestParamInfo<Route> &info) { return std::string(info.param.name); });
 
@@ -138,10 +233,7 @@ TEST_F(OnTheSoundServer, TheHomesAsoundrcIsWhatRoutesTheGame)
         << "the music did not reach the file";
     auto stretch = recordFor(1000);
     EXPECT_LT(rec_->loudest(stretch.first, stretch.second), quietLevel) << "the sink heard the game";
-    game_->click(300, 300);
-    ASSERT_TRUE(qbtest::waitForFadedIn(*game_, [](const Screen &s) { return qbtest::showsMenu(s); }, 8000));
-    game_->click(qbtest::exitX, qbtest::exitY);
-    EXPECT_EQ(game_->wait(5000).status, 97);
+    leaveFromTheTitle();
 }
 
 // The game's ALSA output asks for short periods; the player's own settings
@@ -160,10 +252,7 @@ TEST_F(OnTheSoundServer, ThePlayersOwnBufferSettingsAreKept)
             return !latency.empty();
         }, 10000, 100)) << "no stream of the game on the server";
         EXPECT_EQ(latency, latencies[i]);
-        game_->click(300, 300);
-        ASSERT_TRUE(qbtest::waitForFadedIn(*game_, [](const Screen &s) { return qbtest::showsMenu(s); }, 8000));
-        game_->click(qbtest::exitX, qbtest::exitY);
-        EXPECT_EQ(game_->wait(5000).status, 97);
+        ASSERT_NO_FATAL_FAILURE(leaveFromTheTitle());
         ASSERT_TRUE(qbtest::waitUntil([&] { return server_->nodeProperty("ALSA Playback", "node.name").empty(); },
                                       10000, 100)) << "the game's stream stayed";
     }

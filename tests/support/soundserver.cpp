@@ -1,6 +1,8 @@
 #include "soundserver.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <limits.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -130,6 +132,22 @@ std::string SoundServer::nodeProperty(const std::string &node, const std::string
 
 SoundServer::~SoundServer() { stopGroup(pid_); }
 
+bool SoundServer::goAway(int sig)
+{
+    std::ofstream(dir_ + "/held") << "";
+    pid_t daemon = -1;
+    std::ifstream(dir_ + "/pipewire.pid") >> daemon;
+    if (daemon <= 0 || kill(daemon, sig) != 0)
+        return false;
+    return waitUntil([&] { return kill(daemon, 0) != 0; }, 10000);
+}
+
+bool SoundServer::comeBack()
+{
+    std::remove((dir_ + "/held").c_str());
+    return waitUntil([&] { return ask("pactl get-default-sink") == "quorbil-sink\n"; }, 30000, 50);
+}
+
 std::string SoundServer::log() const
 {
     std::ifstream in(dir_ + "/session.log");
@@ -255,6 +273,46 @@ long MonitorRecording::longestQuiet(long from, long to, int level, long *where) 
         most = std::max(most, run);
     }
     return most;
+}
+
+pid_t processIn(const std::string &dir, const std::string &program)
+{
+    char want[PATH_MAX], exe[PATH_MAX], cwd[PATH_MAX];
+    if (!realpath(program.c_str(), want))
+        return -1;
+    std::string wantDir = dir;
+    if (realpath(dir.c_str(), cwd))
+        wantDir = cwd;
+    DIR *procs = opendir("/proc");
+    pid_t found = -1;
+    while (dirent *e = procs ? readdir(procs) : nullptr) {
+        pid_t pid = std::atoi(e->d_name);
+        if (pid <= 0)
+            continue;
+        std::string base = std::string("/proc/") + e->d_name;
+        ssize_t n = readlink((base + "/exe").c_str(), exe, sizeof exe - 1);
+        ssize_t m = readlink((base + "/cwd").c_str(), cwd, sizeof cwd - 1);
+        if (n <= 0 || m <= 0)
+            continue;
+        exe[n] = cwd[m] = 0;
+        if (want == std::string(exe) && wantDir == cwd) {
+            found = pid;
+            break;
+        }
+    }
+    if (procs)
+        closedir(procs);
+    return found;
+}
+
+long residentKbOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
 }
 
 // The few calls of the X library and its XTEST extension used here, found

@@ -42,6 +42,13 @@ class SoundServer {
     std::string nodeProperty(const std::string &node, const std::string &property) const;
     // The session's own log, to show when something fails.
     std::string log() const;
+    // PipeWire sent the signal, and the session's daemons kept from
+    // starting again until comeBack(): true once PipeWire has ended,
+    // within the time-out.
+    bool goAway(int sig);
+    // The daemons started again: true once the null sink is the default
+    // sink again, within the time-out.
+    bool comeBack();
 
   private:
     std::string dir_;
@@ -95,6 +102,12 @@ class MonitorRecording {
     };
     std::vector<Arrival> arrivals_;
 };
+
+// The process of that program running in the directory (the game in its
+// own), or -1; and the resident memory of a process in kB, -1 once it has
+// gone.
+pid_t processIn(const std::string &dir, const std::string &program = QB_BINARY);
+long residentKbOf(pid_t pid);
 
 // Key presses and releases sent straight to the X server (its XTEST
 // extension), each answered before the call returns: the server has handed
