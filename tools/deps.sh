@@ -4,7 +4,7 @@
 #   tools/deps.sh package   that, plus what packing it into a .deb needs
 #   tools/deps.sh test      all that, plus what the tests and benchmarks need
 set -e
-play="build-essential cmake pkg-config liballegro4-dev libasound2-dev"
+play="build-essential cmake pkg-config liballegro4-dev libasound2-dev libx11-dev"
 package="$play dpkg-dev file"
 test="$package libgtest-dev libbenchmark-dev xvfb xdotool x11-utils openbox wmctrl libxtst6 imagemagick python3 clang libclang-rt-14-dev libfreetype-dev lintian appstream desktop-file-utils strace"
 # The sound-server tests: a PipeWire session on a bus of its own (dbus-run-session),

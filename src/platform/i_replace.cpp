@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/i_files.h"
@@ -39,10 +40,34 @@ extern "C" void noteSignal(int sig)
             arrived[i] = 1;
 }
 
+// An end asked for from another thread (the window's close button, on the
+// library's X thread) waits for a write-back in the same way. The end then
+// comes by SIGTERM, even when the game was started to ignore it.
+std::mutex endLock;
+int writeBacks = 0;     // under way, under endLock
+bool endAsked = false;  // under endLock
+
+[[noreturn]] void endBySigterm()
+{
+    struct sigaction plain{};
+    plain.sa_handler = SIG_DFL;
+    sigaction(SIGTERM, &plain, nullptr);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+    raise(SIGTERM);
+    _exit(128 + SIGTERM);
+}
+
 class QuitSignalsHeld {
   public:
     QuitSignalsHeld()
     {
+        {
+            std::lock_guard<std::mutex> hold(endLock);
+            writeBacks++;
+        }
         struct sigaction note{};
         note.sa_handler = noteSignal;
         note.sa_flags = SA_RESTART;
@@ -62,6 +87,9 @@ class QuitSignalsHeld {
         for (int i = 0; i < quitCount; i++)
             if (caught_[i] && arrived[i])
                 raise(quitSignals[i]);
+        std::lock_guard<std::mutex> hold(endLock);
+        if (--writeBacks == 0 && endAsked)
+            endBySigterm();
     }
     QuitSignalsHeld(const QuitSignalsHeld &) = delete;
     QuitSignalsHeld &operator=(const QuitSignalsHeld &) = delete;
@@ -265,6 +293,14 @@ int createWhole(const char *path, int mode, const void *bytes, std::size_t size)
     if (fd >= 0)
         writeInPlace(fd, bytes, size);
     return fd;
+}
+
+void endWhenWhole()
+{
+    std::lock_guard<std::mutex> hold(endLock);
+    endAsked = true;
+    if (writeBacks == 0)
+        endBySigterm();
 }
 
 void clearLeftovers(const char *path)

@@ -30,6 +30,11 @@ void writeWhole(int fd, const char *path, const void *bytes, std::size_t size);
 // Returns the write-only descriptor, positioned after the bytes, or -1.
 int createWhole(const char *path, int mode, const void *bytes, std::size_t size);
 
+// Ends the game as SIGTERM ends it, even when the game was started to
+// ignore that signal: at once, or, while a write-back is under way, as soon
+// as the file is whole. May be called from any thread.
+void endWhenWhole();
+
 // Removes the temporary files that a write-back cut short by a kill left
 // beside the file at path (or beside the file its link points to).
 void clearLeftovers(const char *path);

@@ -1,6 +1,7 @@
 #include "platform/i_system.h"
 
 #include "platform/i_sound.h"
+#include "platform/i_window.h"
 
 #include <unistd.h>
 #include <xalleg.h>
@@ -60,6 +61,8 @@ int set_gfx_mode(int card, int w, int h, int v_w, int v_h)
     int result = ::set_gfx_mode(card, w, h, v_w, v_h);
     if (result != 0 && card == GFX_AUTODETECT)
         result = ::set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, v_w, v_h);
+    if (result == 0)
+        dressWindow();
     return result;
 }
 

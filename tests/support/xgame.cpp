@@ -185,6 +185,9 @@ Game::Game(const std::string &dir, const std::string &display, const std::string
             unsetenv("DISPLAY");
         else
             setenv("DISPLAY", display.c_str(), 1);
+        // The player's settings of the machine the tests run on choose
+        // nothing: the game's are its directory's own, unless a test says.
+        setenv("XDG_CONFIG_HOME", (dir + "/.config").c_str(), 1);
         for (const std::string &e : env)
             putenv(strdup(e.c_str()));
         for (int sig : ignored)

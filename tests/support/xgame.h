@@ -74,7 +74,8 @@ struct Exit {
 class Game {
   public:
     // Starts build/quorbil in dir on the server's display (or, with an empty
-    // display, with no DISPLAY at all).
+    // display, with no DISPLAY at all), with XDG_CONFIG_HOME at dir/.config,
+    // so that no settings file of the machine's own player is read.
     Game(const std::string &dir, const std::string &display);
     // The same for another program (a launcher), with extra environment
     // settings "NAME=value" and signals it is started to ignore.
@@ -123,6 +124,8 @@ class Game {
     void savePng(const std::string &path);
 
     const std::string &dir() const { return dir_; }
+    // The process, while it runs (-1 once it has ended).
+    pid_t pid() const { return pid_; }
 
   private:
     void xdo(const std::string &args);
