@@ -153,8 +153,7 @@ TEST_P(EachRoute, MusicWithoutAGapAndAMovesSoundSoonAfterItsKey)
 TEST_P(EachRoute, TheServerKilledAndStartedAgain)
 {
     ASSERT_NO_FATAL_FAILURE(startWithMusic(GetParam().asoundrc));
-    pid_t game = qbtest::processIn(dir_);
-    ASSERT_GT(game, 0);
+    pid_t game = game_->pid();
 
     rec_.reset();
     ASSERT_TRUE(server_->goAway(SIGKILL)) << "PipeWire did not end";
@@ -237,25 +236,66 @@ TEST_F(OnTheSoundServer, TheHomesAsoundrcIsWhatRoutesTheGame)
 }
 
 // The game's ALSA output asks for short periods; the player's own settings
-// in Allegro's configuration file are kept. The server shows the period the
-// game's stream asked for as the latency of its node.
-TEST_F(OnTheSoundServer, ThePlayersOwnBufferSettingsAreKept)
+// in Allegro's configuration file are kept within bounds: a period of 64
+// frames at least, a buffer of two periods at least and half a second at
+// most. A value replaced is named on standard error with the value used.
+// The server shows the period the game's stream asked for as the latency
+// of its node.
+struct BufferSettings {
+    const char *name;
+    const char *allegrorc;
+    const char *latency;               // the node's, at 44.1 kHz
+    std::vector<std::string> said;     // the lines on standard error
+};
+void PrintTo(const BufferSettings &b, std::ostream *os) { *os << b.name; }
+const std::string said = "quorbil: sound setting ";
+const BufferSettings bufferSettings[] = {
+    {"None", "", "256/44100", {}},
+    {"TheLibrarysOwn", "alsa_fragsize = 1024\nalsa_numfrags = 5\n", "1024/44100", {}},
+    {"ZeroAndNegative", "alsa_fragsize = 0\nalsa_numfrags = -1\n", "256/44100",
+     {said + "alsa_fragsize = 0 is out of bounds; using 256", said + "alsa_numfrags = -1 is out of bounds; using 3"}},
+    {"HugeBoth", "alsa_fragsize = 100000\nalsa_numfrags = 1000\n", "11025/44100",
+     {said + "alsa_fragsize = 100000 is out of bounds; using 11025",
+      said + "alsa_numfrags = 1000 is out of bounds; using 2"}},
+    {"HugeNumber", "alsa_numfrags = 1000\n", "256/44100",
+     {said + "alsa_numfrags = 1000 is out of bounds; using 86"}},
+    {"TinyAndWrapped", "alsa_fragsize = 10\nalsa_numfrags = 4294967295\n", "64/44100",
+     {said + "alsa_fragsize = 10 is out of bounds; using 64",
+      said + "alsa_numfrags = 4294967295 is out of bounds; using 344"}},
+    {"NotANumber", "alsa_fragsize = lots\n", "256/44100", {said + "alsa_fragsize = lots is out of bounds; using 256"}},
+};
+
+class BufferSettingsOf : public OnTheSoundServer, public ::testing::WithParamInterface<BufferSettings> {};
+
+TEST_P(BufferSettingsOf, KeptWithinBounds)
 {
-    const char *const allegrorcs[] = {"", "[sound]\nalsa_fragsize = 1024\nalsa_numfrags = 5\n"};
-    const char *const latencies[] = {"256/44100", "1024/44100"};
-    for (int i = 0; i < 2; i++) {
-        SCOPED_TRACE(allegrorcs[i]);
-        ASSERT_NO_FATAL_FAILURE(start(routes[0].asoundrc, allegrorcs[i]));
-        std::string latency;
-        EXPECT_TRUE(qbtest::waitUntil([&] {
-            latency = server_->nodeProperty("ALSA Playback", "node.latency");
-            return !latency.empty();
-        }, 10000, 100)) << "no stream of the game on the server";
-        EXPECT_EQ(latency, latencies[i]);
-        ASSERT_NO_FATAL_FAILURE(leaveFromTheTitle());
-        ASSERT_TRUE(qbtest::waitUntil([&] { return server_->nodeProperty("ALSA Playback", "node.name").empty(); },
-                                      10000, 100)) << "the game's stream stayed";
-    }
+    // The game started by a script that keeps its standard error.
+    std::string errors = dir_ + "/stderr.txt", script = dir_ + "/with-stderr.sh";
+    std::ofstream(script) << "#!/bin/sh\nexec '" << QB_BINARY << "' 2>'" << errors << "'\n";
+    chmod(script.c_str(), 0755);
+    game_ = qbtest::gameOnSoundServer(dir_, x_.display(), *server_, routes[0].asoundrc,
+                                      std::string("[sound]\n") + GetParam().allegrorc, script);
+    ASSERT_TRUE(qbtest::waitForScreen(*game_, qbtest::showsSoundActive, 20000)) << "\"Sound Active\" in index 0";
+    std::string latency;
+    EXPECT_TRUE(qbtest::waitUntil([&] {
+        latency = server_->nodeProperty("ALSA Playback", "node.latency");
+        return !latency.empty();
+    }, 10000, 100)) << "no stream of the game on the server";
+    EXPECT_EQ(latency, GetParam().latency);
+    auto music = recordFor(1000);
+    EXPECT_GT(rec_->loudest(music.first, music.second), heardLevel) << "no music during the title";
+    ASSERT_NO_FATAL_FAILURE(leaveFromTheTitle());
+    std::vector<std::string> lines;
+    std::ifstream in(errors);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("alsa_") != std::string::npos)
+            lines.push_back(line);
+    EXPECT_EQ(lines, GetParam().said);
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, BufferSettingsOf, ::testing::ValuesIn(bufferSettings),
+                         [](const ::testing::TestParamInfo<BufferSettings> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

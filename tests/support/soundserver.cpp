@@ -1,8 +1,6 @@
 #include "soundserver.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
-#include <limits.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -273,36 +271,6 @@ long MonitorRecording::longestQuiet(long from, long to, int level, long *where) 
         most = std::max(most, run);
     }
     return most;
-}
-
-pid_t processIn(const std::string &dir, const std::string &program)
-{
-    char want[PATH_MAX], exe[PATH_MAX], cwd[PATH_MAX];
-    if (!realpath(program.c_str(), want))
-        return -1;
-    std::string wantDir = dir;
-    if (realpath(dir.c_str(), cwd))
-        wantDir = cwd;
-    DIR *procs = opendir("/proc");
-    pid_t found = -1;
-    while (dirent *e = procs ? readdir(procs) : nullptr) {
-        pid_t pid = std::atoi(e->d_name);
-        if (pid <= 0)
-            continue;
-        std::string base = std::string("/proc/") + e->d_name;
-        ssize_t n = readlink((base + "/exe").c_str(), exe, sizeof exe - 1);
-        ssize_t m = readlink((base + "/cwd").c_str(), cwd, sizeof cwd - 1);
-        if (n <= 0 || m <= 0)
-            continue;
-        exe[n] = cwd[m] = 0;
-        if (want == std::string(exe) && wantDir == cwd) {
-            found = pid;
-            break;
-        }
-    }
-    if (procs)
-        closedir(procs);
-    return found;
 }
 
 long residentKbOf(pid_t pid)

@@ -103,10 +103,7 @@ class MonitorRecording {
     std::vector<Arrival> arrivals_;
 };
 
-// The process of that program running in the directory (the game in its
-// own), or -1; and the resident memory of a process in kB, -1 once it has
-// gone.
-pid_t processIn(const std::string &dir, const std::string &program = QB_BINARY);
+// The resident memory of a process in kB, -1 once it has gone.
 long residentKbOf(pid_t pid);
 
 // Key presses and releases sent straight to the X server (its XTEST
