@@ -60,11 +60,15 @@ struct Output {
     std::vector<pollfd> fds;           // the device's, then the stop event
     int stopEvent = -1;
     std::atomic<bool> stopping{false};
-    // Whether the device has played since the last recovery (it was full
-    // and has made room since), and the periods it had before the buffer
-    // was lengthened by that recovery (0 when it was not).
-    bool playedSinceRecovery = false;
+    // Frames written since the device was set up or last recovered: more
+    // than its buffer holds, and it has played since. The periods it had
+    // before an underrun lengthened the buffer, until it has played with
+    // the longer one (0 when it was not lengthened).
+    long written = 0;
     long lengthenedFrom = 0;
+    // Whether the device has been full since it was set up: one that always
+    // has room (ALSA's null device) never runs dry.
+    bool filled = false;
     pthread_t thread{};
     bool running = false;
     char desc[256] = "";
@@ -262,13 +266,14 @@ bool configurePcm(bool again)
     }
     out.fds.back() = pollfd{out.stopEvent, POLLIN, 0};
     snd_pcm_prepare(out.pcm);
+    out.written = 0;
+    out.filled = false;
     return true;
 }
 
 // Opens the device and sets it up, as it is the first time or again.
 bool setUpPcm(bool again)
 {
-    out.playedSinceRecovery = false;
     out.lengthenedFrom = 0;
     return openPcm() && configurePcm(again);
 }
@@ -311,29 +316,55 @@ Next sleepUntilTheClockCatchesUp(long us)
     return sleepUs(us) ? Next::stop : Next::goOn;
 }
 
+bool playedSinceSetUp()
+{
+    return out.written > static_cast<long>(out.buffer);
+}
+
+// The device lost. When it is lost right after an underrun lengthened its
+// buffer, before it has played with the longer one, the underrun was the
+// loss (a sound server gone away can have its device report one) and the
+// buffer is as it was.
+Next deviceLost()
+{
+    if (out.lengthenedFrom && !playedSinceSetUp())
+        sessionPeriods = out.periods = out.lengthenedFrom;
+    out.lengthenedFrom = 0;
+    return Next::reopen;
+}
+
+// After an underrun the buffer grows by a period, within its bound, for
+// the rest of the session.
+Next lengthenAfterUnderrun()
+{
+    long longest = static_cast<long>(out.rate) * longestBufferMs / 1000 / static_cast<long>(out.period);
+    if (out.periods >= std::min(mostPeriodsAfterUnderruns, longest))
+        return Next::goOn;
+    out.lengthenedFrom = out.periods;
+    sessionPeriods = out.periods + 1;
+    return Next::lengthen;
+}
+
 // An error of the device. An underrun (or a suspend) is recovered from:
-// the device made ready again, the next writes fill and start it, and the
-// buffer grows by a period (within its bound) for the rest of the session.
-// Anything else, or a recovery that comes round again before a single
-// period has been played since the last (a sound server gone away can have
-// its device report a recovery that did nothing), means the device is lost;
-// the buffer is then as it was before that recovery.
+// the device made ready again, the next writes fill and start it. Anything
+// else, or a recovery that comes round again before the device has played
+// since the last (a sound server gone away can have its device report a
+// recovery that did nothing), means the device is lost.
 Next recoverFromUnderrun(int err)
 {
-    if ((err != -EPIPE && err != -ESTRPIPE) || !out.playedSinceRecovery || snd_pcm_recover(out.pcm, err, 1) < 0) {
-        if (!out.playedSinceRecovery && out.lengthenedFrom)
-            sessionPeriods = out.periods = out.lengthenedFrom;
-        out.lengthenedFrom = 0;
-        return Next::reopen;
-    }
-    out.playedSinceRecovery = false;
-    long longest = static_cast<long>(out.rate) * longestBufferMs / 1000 / static_cast<long>(out.period);
-    if (err == -EPIPE && out.periods < std::min(mostPeriodsAfterUnderruns, longest)) {
-        out.lengthenedFrom = out.periods;
-        sessionPeriods = out.periods + 1;
-        return Next::lengthen;
-    }
-    return Next::goOn;
+    if ((err != -EPIPE && err != -ESTRPIPE) || !playedSinceSetUp() || snd_pcm_recover(out.pcm, err, 1) < 0)
+        return deviceLost();
+    out.written = 0;
+    return err == -EPIPE ? lengthenAfterUnderrun() : Next::goOn;
+}
+
+// A device that has been full, has played, and now has nothing left to play ran dry
+// without saying so (a sound server's plugin plays silence in its place):
+// an underrun all the same.
+bool ranDry(snd_pcm_sframes_t avail)
+{
+    return avail >= static_cast<snd_pcm_sframes_t>(out.buffer) && out.filled && playedSinceSetUp() &&
+           snd_pcm_state(out.pcm) == SND_PCM_STATE_RUNNING;
 }
 
 // Woken with no room: PipeWire's plugin leaves its descriptor ready from
@@ -394,6 +425,9 @@ Next writePeriod()
             return recoverFromUnderrun(static_cast<int>(n));
         p += n * out.frameBytes;
         left -= n;
+        out.written += n;
+        if (playedSinceSetUp())
+            out.lengthenedFrom = 0;
     }
     return Next::goOn;
 }
@@ -405,7 +439,6 @@ Next writePeriod()
 Next feedDevice()
 {
     Pace pace;
-    bool full = false;
     for (;;) {
         if (out.stopping.load())
             return Next::stop;
@@ -414,13 +447,10 @@ Next feedDevice()
         if (avail < 0) {
             next = recoverFromUnderrun(static_cast<int>(avail));
             pace.restart();
+        } else if (ranDry(avail)) {
+            out.written = 0;
+            next = lengthenAfterUnderrun();
         } else if (avail >= static_cast<snd_pcm_sframes_t>(out.period)) {
-            if (full) {
-                // Full before and room now: the device plays.
-                out.playedSinceRecovery = true;
-                out.lengthenedFrom = 0;
-                full = false;
-            }
             long aheadUs = pace.aheadUs();
             if (aheadUs > 0) {
                 next = sleepUntilTheClockCatchesUp(aheadUs);
@@ -430,7 +460,7 @@ Next feedDevice()
                 pace.fed += static_cast<long>(out.period);
             }
         } else {
-            full = true;
+            out.filled = true;
             pace.restart();
             next = waitForRoom();
         }
