@@ -369,11 +369,15 @@ bool ranDry(snd_pcm_sframes_t avail)
 
 // Woken with no room: PipeWire's plugin leaves its descriptor ready from
 // the time it had room until the server's next cycle, however much was
-// written since. Polling again at once would spin; the thread sleeps a
-// quarter of a period on the clock before it looks again.
+// written since. Polling again at once would spin; the thread sleeps on
+// the clock instead, until the device has played what it lacks of a
+// period's room, and a quarter of a period at least.
 Next sleepOffASpuriousWake()
 {
-    return sleepUs(static_cast<long>(out.period * 250000 / out.rate) + 1) ? Next::stop : Next::goOn;
+    snd_pcm_sframes_t avail = snd_pcm_avail_update(out.pcm);
+    long lacking = static_cast<long>(out.period) - std::max(0L, static_cast<long>(avail));
+    long frames = std::max(lacking, static_cast<long>(out.period) / 4);
+    return sleepUs(frames * 1000000L / static_cast<long>(out.rate) + 1) ? Next::stop : Next::goOn;
 }
 
 // Waits until the device has room for a period (or says why it cannot).
@@ -633,6 +637,10 @@ void registerAlsaDriver()
     for (_DRIVER_INFO *d = _unix_digi_driver_list; d->driver; d++)
         if (d->driver == &driver)
             return;
+    // The library's own ALSA driver, where the settings ask for it: the
+    // two are measured side by side.
+    if (ustricmp(soundSetting("alsa_output", ""), "library") == 0)
+        return;
     fillDriver();
     playersStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     _unix_register_digi_driver(DIGI_ALSA, &driver, TRUE, TRUE);

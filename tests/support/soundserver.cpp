@@ -273,6 +273,18 @@ long MonitorRecording::longestQuiet(long from, long to, int level, long *where) 
     return most;
 }
 
+long MonitorRecording::quietRunsOver(long from, long to, int level, long frames) const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    long run = 0, runs = 0;
+    for (long i = std::max(from, 0L); i < std::min(to, static_cast<long>(frames_.size())); i++) {
+        run = std::abs(static_cast<int>(frames_[static_cast<size_t>(i)])) <= level ? run + 1 : 0;
+        if (run == frames + 1)
+            runs++;
+    }
+    return runs;
+}
+
 long residentKbOf(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");

@@ -85,6 +85,9 @@ class MonitorRecording {
     // The longest run of frames in [from, to) no louder than level (and,
     // when asked, the frame where it starts).
     long longestQuiet(long from, long to, int level, long *where = nullptr) const;
+    // The runs of frames in [from, to) no louder than level and longer than
+    // `frames`.
+    long quietRunsOver(long from, long to, int level, long frames) const;
 
   private:
     void readAll(int fd);
