@@ -8,8 +8,9 @@ play="build-essential cmake pkg-config liballegro4-dev libasound2-dev libx11-dev
 package="$play dpkg-dev file"
 test="$package libgtest-dev libbenchmark-dev xvfb xdotool x11-utils openbox wmctrl libxtst6 imagemagick python3 clang libclang-rt-14-dev libfreetype-dev lintian appstream desktop-file-utils strace"
 # The sound-server tests: a PipeWire session on a bus of its own (dbus-run-session),
-# its ALSA plugin, the pulse plugin and pipewire-pulse, pactl and pw-record.
-test="$test pipewire pipewire-bin wireplumber pipewire-pulse pipewire-alsa libasound2-plugins pulseaudio-utils dbus-daemon"
+# its ALSA plugin, the pulse plugin and pipewire-pulse, pactl, and the
+# PipeWire library for the tests' own recorder of the sink.
+test="$test pipewire pipewire-bin wireplumber pipewire-pulse pipewire-alsa libasound2-plugins pulseaudio-utils dbus-daemon libpipewire-0.3-dev"
 case "${1:-play}" in
   play) want=$play ;;
   package) want=$package ;;
