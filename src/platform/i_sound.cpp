@@ -69,6 +69,9 @@ struct Output {
     // Whether the device has been full since it was set up: one that always
     // has room (ALSA's null device) never runs dry.
     bool filled = false;
+    // When the last period went in, and the frames the device held then.
+    Clock::time_point lastWrite{};
+    long heldAtLastWrite = 0;
     pthread_t thread{};
     bool running = false;
     char desc[256] = "";
@@ -358,13 +361,19 @@ Next recoverFromUnderrun(int err)
     return err == -EPIPE ? lengthenAfterUnderrun() : Next::goOn;
 }
 
-// A device that has been full, has played, and now has nothing left to play ran dry
-// without saying so (a sound server's plugin plays silence in its place):
-// an underrun all the same.
+// A device that has been full and has played ran dry when it has nothing
+// left to play, or when more time has gone by since the last period went in
+// than what it held then takes to play (a sound server's plugin plays
+// silence in the frames' place without saying so, and some never show the
+// room it leaves): an underrun all the same.
 bool ranDry(snd_pcm_sframes_t avail)
 {
-    return avail >= static_cast<snd_pcm_sframes_t>(out.buffer) && out.filled && playedSinceSetUp() &&
-           snd_pcm_state(out.pcm) == SND_PCM_STATE_RUNNING;
+    if (!out.filled || !playedSinceSetUp() || snd_pcm_state(out.pcm) != SND_PCM_STATE_RUNNING)
+        return false;
+    auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - out.lastWrite).count();
+    return avail >= static_cast<snd_pcm_sframes_t>(out.buffer) ||
+           (avail >= static_cast<snd_pcm_sframes_t>(out.period) &&
+            since > out.heldAtLastWrite * 1000000L / static_cast<long>(out.rate) + 1000);
 }
 
 // Woken with no room: PipeWire's plugin leaves its descriptor ready from
@@ -462,6 +471,8 @@ Next feedDevice()
                 mixPeriod();
                 next = writePeriod();
                 pace.fed += static_cast<long>(out.period);
+                out.lastWrite = Clock::now();
+                out.heldAtLastWrite = static_cast<long>(out.buffer) - avail + static_cast<long>(out.period);
             }
         } else {
             out.filled = true;
