@@ -8,10 +8,11 @@
 // title's music (10 s, or --music seconds): the longest silence, the
 // silences over 5 ms and over 20 ms, and the processor time of the game and
 // of the session's daemons (PipeWire, WirePlumber, pipewire-pulse). Run by
-// bench/keytosound.sh.
+// bench/keytosound.sh. With --floor, the floor program (keyfloor.cpp) in
+// the game's place, timed the same way, with no music and no round.
 //
 //   keytosound [--binary PATH] [--presses N] [--route pipewire|pulse]
-//              [--allegrorc TEXT] [--music SECONDS]
+//              [--allegrorc TEXT] [--music SECONDS] [--floor yes]
 #include <dirent.h>
 #include <unistd.h>
 
@@ -74,12 +75,27 @@ double daemonsSeconds(const std::string &runtimeDir)
     return seconds;
 }
 
+int report(const std::string &what, std::vector<double> delays)
+{
+    std::sort(delays.begin(), delays.end());
+    size_t n = delays.size();
+    double median = n % 2 ? delays[n / 2] : (delays[n / 2 - 1] + delays[n / 2]) / 2;
+    std::printf("route %s: %zu presses, press to sound at the sink: min %.1f median %.1f max %.1f ms\n", what.c_str(),
+                n, delays.front(), median, delays.back());
+    std::printf("each, ms:");
+    for (double d : delays)
+        std::printf(" %.1f", d);
+    std::printf("\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     std::string binary = QB_BINARY, route = "pipewire", allegrorc;
     int presses = 20, music = 10;
+    bool floor = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
         if (opt == "--binary")
@@ -90,6 +106,8 @@ int main(int argc, char **argv)
             route = argv[i + 1];
         else if (opt == "--allegrorc")
             allegrorc = argv[i + 1];
+        else if (opt == "--floor")
+            floor = std::string(argv[i + 1]) == "yes";
         else if (opt == "--music")
             music = std::max(1, std::atoi(argv[i + 1]));
         else
@@ -109,7 +127,19 @@ int main(int argc, char **argv)
     if (!qbtest::waitUntil([&] { return rec.frames() > 0; }, 10000))
         return fail("nothing recorded");
     auto game = qbtest::gameOnSoundServer(dir, x.display(), server,
-                                          "pcm.!default {\n    type " + route + "\n}\n", allegrorc, binary);
+                                          "pcm.!default {\n    type " + route + "\n}\n", allegrorc,
+                                          floor ? std::string(QB_KEYFLOOR) : binary);
+    qbtest::XKeys keys(x.display());
+    std::vector<double> delays;
+    if (floor) {
+        qbtest::sleepMs(2000);  // its window up and its device fed
+        if (!game->running())
+            return fail("the floor ended");
+        std::string why = qbtest::timeMoves(rec, keys, presses, delays);
+        if (!why.empty())
+            return fail("the floor: " + why);
+        return report(route + " (floor)", delays);
+    }
     if (!qbtest::waitForScreen(*game, qbtest::showsSoundActive, 20000)) {
         bool title = qbtest::showsTitle(game->screenIndices());
         return fail(title ? "the title without \"Sound Active\"" : "no title");
@@ -135,20 +165,10 @@ int main(int argc, char **argv)
     std::string why = qbtest::startRound(*game, rec);
     if (!why.empty())
         return fail(why);
-    qbtest::XKeys keys(x.display());
-    std::vector<double> delays;
     why = qbtest::timeMoves(rec, keys, presses, delays);
     if (!why.empty())
         return fail(why);
-    std::sort(delays.begin(), delays.end());
-    size_t n = delays.size();
-    double median = n % 2 ? delays[n / 2] : (delays[n / 2 - 1] + delays[n / 2]) / 2;
-    std::printf("route %s: %zu presses, press to sound at the sink: min %.1f median %.1f max %.1f ms\n", route.c_str(),
-                n, delays.front(), median, delays.back());
-    std::printf("each, ms:");
-    for (double d : delays)
-        std::printf(" %.1f", d);
-    std::printf("\n");
+    report(route, delays);
     game->key("Escape", 300);
     return 0;
 }

@@ -2,8 +2,9 @@
 # From a key press to its sound at a sound server's sink, on the real game
 # (build/bench/keytosound, see bench/keytosound.cpp): both ALSA routes to a
 # PipeWire session of its own (PipeWire's ALSA plugin, the pulse plugin
-# through pipewire-pulse), the game's own output and the library's ALSA
-# driver (`alsa_output = library`) one after the other, first with the
+# through pipewire-pulse), the game's own output, the library's ALSA
+# driver (`alsa_output = library`) and the floor program (keyfloor.cpp)
+# one after the other, first with the
 # machine as it is, then with every core kept busy by a spinning shell
 # loop, then pinned to two cores (`taskset -c 0,1`), idle and with a loop
 # spinning on each; the load average noted before each run.
@@ -20,7 +21,8 @@ music=${4:-60}
 library=$(printf '[sound]\nalsa_output = library\n')
 busy=""
 stop_busy() { [ -z "$busy" ] || kill $busy 2>/dev/null || true; busy=""; }
-trap stop_busy EXIT INT TERM
+trap stop_busy EXIT
+trap 'stop_busy; exit 1' INT TERM
 spin() {  # spin [CPU...]: a loop on each CPU named, or on every core
     if [ $# -eq 0 ]; then
         i=0
@@ -45,14 +47,14 @@ for load in idle busy two-cores two-cores-busy; do
         two-cores-busy) pin="taskset -c 0,1"; spin 0 1 ;;
     esac
     for route in pipewire pulse; do
-        for output in own library; do
-            echo "$load, $output output ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)):"
-            if [ $output = own ]; then
-                $pin "$build/bench/keytosound" --binary "$binary" --route $route --presses "$presses" --music "$music"
-            else
-                $pin "$build/bench/keytosound" --binary "$binary" --route $route --presses "$presses" --music "$music" \
-                    --allegrorc "$library"
-            fi
+        for output in own library floor; do
+            echo "$load, $output ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+            case $output in
+                own) set -- ;;
+                library) set -- --allegrorc "$library" ;;
+                floor) set -- --floor yes ;;
+            esac
+            $pin "$build/bench/keytosound" --binary "$binary" --route $route --presses "$presses" --music "$music" "$@"
         done
     done
     stop_busy
