@@ -35,13 +35,13 @@ using qbtest::Screen;
 // The music never stays within a few steps of silence for a millisecond; a
 // gap the server fills is silence.
 const int gapLevel = 8;
-// A key's sound reaches the sink within this, in the median of 20 moves.
-// With the library's own ALSA driver and buffer (five periods of 1024
-// frames) it took 140 to 185 ms, with four periods of 512 frames 85 to
-// 96 ms; with the game's own output 48 to 54 ms, on 15 processors and
-// pinned to two, idle and with a spinning loop on every processor, each
-// route. The median of 20 holds a few late presses.
-const int boundMs = 60;
+// A key's sound reaches the sink within this, in the median of 20 moves,
+// timed by the sound server's own clock. With the game's own output the
+// medians were 27 to 34 ms on an idle machine and up to 41 ms with every
+// core busy (the buffer then a period or two longer), each route; a floor
+// program with the same buffer answers in 21 to 23 ms, the library's own
+// ALSA driver in 150 to 190 ms. The median of 20 holds a few late presses.
+const int boundMs = 50;
 
 struct Route {
     const char *name;
