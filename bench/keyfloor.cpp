@@ -4,13 +4,18 @@
 // of its own takes the keys; the device is kept fed with silence, and each
 // KeyPress starts a 40 ms tone in the very next period mixed. X and ALSA
 // only, one thread. Run by bench/keytosound.sh (keytosound --floor).
+// With KEYFLOOR_LOOK_MS set, it looks at the keys only that often (the
+// library reads the X server's events every 10 ms), to show what such a
+// look costs.
 #include <X11/Xlib.h>
 #include <alsa/asoundlib.h>
 #include <poll.h>
 #include <time.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -73,11 +78,19 @@ int main()
     snd_pcm_poll_descriptors(pcm, fds.data(), static_cast<unsigned>(n));
     fds.back() = pollfd{ConnectionNumber(d), POLLIN, 0};
     snd_pcm_prepare(pcm);
+    const char *lookText = std::getenv("KEYFLOOR_LOOK_MS");
+    const auto look = std::chrono::milliseconds(lookText ? std::atoi(lookText) : 0);
+    auto nextLook = std::chrono::steady_clock::now();
+    if (look.count() > 0)
+        fds.back().fd = -1;  // the keys on the clock, not when they come
 
     std::vector<short> mixed(size * 2);
     long toneLeft = 0, tonePos = 0;
     for (;;) {
-        while (XPending(d)) {
+        bool lookNow = look.count() == 0 || std::chrono::steady_clock::now() >= nextLook;
+        if (look.count() > 0 && lookNow)
+            nextLook += look;
+        while (lookNow && XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
             if (e.type == KeyPress) {
@@ -107,7 +120,12 @@ int main()
         }
         if (snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED)
             snd_pcm_start(pcm);
-        if (poll(fds.data(), fds.size(), 1000) <= 0 || fds.back().revents)
+        int timeoutMs = 1000;
+        if (look.count() > 0)
+            timeoutMs = static_cast<int>(std::max<long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(nextLook - std::chrono::steady_clock::now())
+                           .count()));
+        if (poll(fds.data(), fds.size(), timeoutMs) <= 0 || fds.back().revents)
             continue;
         unsigned short revents = 0;
         snd_pcm_poll_descriptors_revents(pcm, fds.data(), static_cast<unsigned>(n), &revents);

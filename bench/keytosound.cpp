@@ -8,11 +8,12 @@
 // title's music (10 s, or --music seconds): the longest silence, the
 // silences over 5 ms and over 20 ms, and the processor time of the game and
 // of the session's daemons (PipeWire, WirePlumber, pipewire-pulse). Run by
-// bench/keytosound.sh. With --floor, the floor program (keyfloor.cpp) in
-// the game's place, timed the same way, with no music and no round.
+// bench/keytosound.sh. With --floor yes (or the path of another build of
+// it), the floor program (keyfloor.cpp) in the game's place, timed the same
+// way, with no music and no round.
 //
 //   keytosound [--binary PATH] [--presses N] [--route pipewire|pulse]
-//              [--allegrorc TEXT] [--music SECONDS] [--floor yes]
+//              [--allegrorc TEXT] [--music SECONDS] [--floor yes|PATH]
 #include <dirent.h>
 #include <unistd.h>
 
@@ -95,7 +96,7 @@ int main(int argc, char **argv)
 {
     std::string binary = QB_BINARY, route = "pipewire", allegrorc;
     int presses = 20, music = 10;
-    bool floor = false;
+    std::string floor;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
         if (opt == "--binary")
@@ -107,7 +108,7 @@ int main(int argc, char **argv)
         else if (opt == "--allegrorc")
             allegrorc = argv[i + 1];
         else if (opt == "--floor")
-            floor = std::string(argv[i + 1]) == "yes";
+            floor = std::string(argv[i + 1]) == "yes" ? QB_KEYFLOOR : argv[i + 1];
         else if (opt == "--music")
             music = std::max(1, std::atoi(argv[i + 1]));
         else
@@ -128,10 +129,10 @@ int main(int argc, char **argv)
         return fail("nothing recorded");
     auto game = qbtest::gameOnSoundServer(dir, x.display(), server,
                                           "pcm.!default {\n    type " + route + "\n}\n", allegrorc,
-                                          floor ? std::string(QB_KEYFLOOR) : binary);
+                                          floor.empty() ? binary : floor);
     qbtest::XKeys keys(x.display());
     std::vector<double> delays;
-    if (floor) {
+    if (!floor.empty()) {
         qbtest::sleepMs(2000);  // its window up and its device fed
         if (!game->running())
             return fail("the floor ended");

@@ -8,16 +8,20 @@
 # machine as it is, then with every core kept busy by a spinning shell
 # loop, then pinned to two cores (`taskset -c 0,1`), idle and with a loop
 # spinning on each; the load average noted before each run.
-#   bench/keytosound.sh [BUILD_DIR] [GAME_BINARY] [PRESSES] [MUSIC_SECONDS]
+#   bench/keytosound.sh [BUILD_DIR] [GAME_BINARY] [PRESSES] [MUSIC_SECONDS] [OUTPUTS] [LOADS]
 # GAME_BINARY is the game measured (by default BUILD_DIR/quorbil): another
 # build of the game can be measured with the same fixtures. MUSIC_SECONDS
 # (60 by default) is how long the title's music is listened to for its
-# silences and its processor cost.
+# silences and its processor cost. OUTPUTS and LOADS choose among
+# "own library floor" and "idle busy two-cores two-cores-busy" (all, by
+# default).
 set -eu
 build=${1:-build}
 binary=$(realpath "${2:-$build/quorbil}")  # the game starts in a scratch directory
 presses=${3:-20}
 music=${4:-60}
+outputs=${5:-own library floor}
+loads=${6:-idle busy two-cores two-cores-busy}
 library=$(printf '[sound]\nalsa_output = library\n')
 busy=""
 stop_busy() { [ -z "$busy" ] || kill $busy 2>/dev/null || true; busy=""; }
@@ -39,7 +43,7 @@ spin() {  # spin [CPU...]: a loop on each CPU named, or on every core
     fi
     sleep 5  # for the load average to show it
 }
-for load in idle busy two-cores two-cores-busy; do
+for load in $loads; do
     pin=""
     case $load in
         busy) spin ;;
@@ -47,7 +51,7 @@ for load in idle busy two-cores two-cores-busy; do
         two-cores-busy) pin="taskset -c 0,1"; spin 0 1 ;;
     esac
     for route in pipewire pulse; do
-        for output in own library floor; do
+        for output in $outputs; do
             echo "$load, $output ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)):"
             case $output in
                 own) set -- ;;

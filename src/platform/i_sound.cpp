@@ -362,17 +362,19 @@ Next recoverFromUnderrun(int err)
 }
 
 // A device that has been full and has played ran dry when it has nothing
-// left to play, or when more time has gone by since the last period went in
-// than what it held then takes to play (a sound server's plugin plays
-// silence in the frames' place without saying so, and some never show the
-// room it leaves): an underrun all the same.
+// left to play, or, once it has played a few buffers' worth steadily, when
+// more time has gone by since the last period went in than what it held
+// then takes to play (a sound server's plugin plays silence in the frames'
+// place without saying so, and some never show the room it leaves): an
+// underrun all the same. (A server starts a stream a cycle or two after its
+// first frames have come, so the first buffers' times say nothing.)
 bool ranDry(snd_pcm_sframes_t avail)
 {
     if (!out.filled || !playedSinceSetUp() || snd_pcm_state(out.pcm) != SND_PCM_STATE_RUNNING)
         return false;
     auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - out.lastWrite).count();
     return avail >= static_cast<snd_pcm_sframes_t>(out.buffer) ||
-           (avail >= static_cast<snd_pcm_sframes_t>(out.period) &&
+           (avail >= static_cast<snd_pcm_sframes_t>(out.period) && out.written > 4 * static_cast<long>(out.buffer) &&
             since > out.heldAtLastWrite * 1000000L / static_cast<long>(out.rate) + 1000);
 }
 
