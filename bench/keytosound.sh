@@ -8,13 +8,15 @@
 # machine as it is, then with every core kept busy by a spinning shell
 # loop, then pinned to two cores (`taskset -c 0,1`), idle and with a loop
 # spinning on each; the load average noted before each run.
-#   bench/keytosound.sh [BUILD_DIR] [GAME_BINARY] [PRESSES] [MUSIC_SECONDS] [OUTPUTS] [LOADS]
+#   bench/keytosound.sh [BUILD_DIR] [GAME_BINARY] [PRESSES] [MUSIC_SECONDS] [OUTPUTS] [LOADS] [OTHER_BINARY]
 # GAME_BINARY is the game measured (by default BUILD_DIR/quorbil): another
 # build of the game can be measured with the same fixtures. MUSIC_SECONDS
 # (60 by default) is how long the title's music is listened to for its
 # silences and its processor cost. OUTPUTS and LOADS choose among
-# "own library floor" and "idle busy two-cores two-cores-busy" (all, by
-# default).
+# "own library floor other" and "idle busy two-cores two-cores-busy" (all
+# but "other", by default); "other" is OTHER_BINARY, another build of the
+# game (an earlier one, say) measured the same way in the same run. A run
+# that fails is said and the next goes on.
 set -eu
 build=${1:-build}
 binary=$(realpath "${2:-$build/quorbil}")  # the game starts in a scratch directory
@@ -22,6 +24,7 @@ presses=${3:-20}
 music=${4:-60}
 outputs=${5:-own library floor}
 loads=${6:-idle busy two-cores two-cores-busy}
+other=${7:-}
 library=$(printf '[sound]\nalsa_output = library\n')
 busy=""
 stop_busy() { [ -z "$busy" ] || kill $busy 2>/dev/null || true; busy=""; }
@@ -53,12 +56,15 @@ for load in $loads; do
     for route in pipewire pulse; do
         for output in $outputs; do
             echo "$load, $output ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+            run=$binary
             case $output in
                 own) set -- ;;
+                other) set --; run=$(realpath "$other") ;;
                 library) set -- --allegrorc "$library" ;;
                 floor) set -- --floor yes ;;
             esac
-            $pin "$build/bench/keytosound" --binary "$binary" --route $route --presses "$presses" --music "$music" "$@"
+            $pin "$build/bench/keytosound" --binary "$run" --route $route --presses "$presses" --music "$music" "$@" ||
+                echo "(that run failed)"
         done
     done
     stop_busy
