@@ -69,9 +69,6 @@ struct Output {
     // Whether the device has been full since it was set up: one that always
     // has room (ALSA's null device) never runs dry.
     bool filled = false;
-    // When the last period went in, and the frames the device held then.
-    Clock::time_point lastWrite{};
-    long heldAtLastWrite = 0;
     pthread_t thread{};
     bool running = false;
     char desc[256] = "";
@@ -361,21 +358,17 @@ Next recoverFromUnderrun(int err)
     return err == -EPIPE ? lengthenAfterUnderrun() : Next::goOn;
 }
 
-// A device that has been full and has played ran dry when it has nothing
-// left to play, or, once it has played a few buffers' worth steadily, when
-// more time has gone by since the last period went in than what it held
-// then takes to play (a sound server's plugin plays silence in the frames'
-// place without saying so, and some never show the room it leaves): an
-// underrun all the same. (A server starts a stream a cycle or two after its
-// first frames have come, so the first buffers' times say nothing.)
+// A device that has been full and has played, and now has nothing left
+// to play, ran dry without saying so (a sound server's plugin can play
+// silence in the frames' place): an underrun all the same. (A late feed is
+// not taken for one: setting the device up again with a longer buffer
+// leaves a gap of its own of a server's cycle or two, more than a short
+// late feed costs, and through the pulse plugin the device's room says too
+// little to tell.)
 bool ranDry(snd_pcm_sframes_t avail)
 {
-    if (!out.filled || !playedSinceSetUp() || snd_pcm_state(out.pcm) != SND_PCM_STATE_RUNNING)
-        return false;
-    auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - out.lastWrite).count();
-    return avail >= static_cast<snd_pcm_sframes_t>(out.buffer) ||
-           (avail >= static_cast<snd_pcm_sframes_t>(out.period) && out.written > 4 * static_cast<long>(out.buffer) &&
-            since > out.heldAtLastWrite * 1000000L / static_cast<long>(out.rate) + 1000);
+    return out.filled && playedSinceSetUp() && avail >= static_cast<snd_pcm_sframes_t>(out.buffer) &&
+           snd_pcm_state(out.pcm) == SND_PCM_STATE_RUNNING;
 }
 
 // Woken with no room: PipeWire's plugin leaves its descriptor ready from
@@ -473,8 +466,6 @@ Next feedDevice()
                 mixPeriod();
                 next = writePeriod();
                 pace.fed += static_cast<long>(out.period);
-                out.lastWrite = Clock::now();
-                out.heldAtLastWrite = static_cast<long>(out.buffer) - avail + static_cast<long>(out.period);
             }
         } else {
             out.filled = true;
