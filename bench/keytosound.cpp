@@ -4,15 +4,25 @@
 // server through PipeWire's ALSA plugin or the pulse plugin, and taps of
 // Left and Right in a round, each timed from the press at the X server to
 // the first frame of the move's sound at the sink (tests/support/
-// soundserver.h says how the two are put on one clock). Also the longest
-// silence in 10 s of the title's music. Run by bench/keytosound.sh.
+// soundserver.h says how the two are put on one clock). Also, over the
+// title's music (10 s, or --music seconds): the longest silence, the
+// silences over 5 ms and over 20 ms, and the processor time of the game and
+// of the session's daemons (PipeWire, WirePlumber, pipewire-pulse). Run by
+// bench/keytosound.sh. With --floor yes (or the path of another build of
+// it), the floor program (keyfloor.cpp) in the game's place, timed the same
+// way, with no music and no round.
 //
 //   keytosound [--binary PATH] [--presses N] [--route pipewire|pulse]
-//              [--allegrorc TEXT]
+//              [--allegrorc TEXT] [--music SECONDS] [--floor yes|PATH]
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,12 +39,64 @@ int fail(const std::string &why)
     return 1;
 }
 
+// Processor seconds used so far by the session's daemons: the processes
+// named so whose environment points at the session's runtime directory.
+double daemonsSeconds(const std::string &runtimeDir)
+{
+    const std::string names[] = {"pipewire", "wireplumber", "pipewire-pulse"};
+    const std::string want = "XDG_RUNTIME_DIR=" + runtimeDir;
+    double seconds = 0;
+    DIR *procs = opendir("/proc");
+    while (dirent *e = procs ? readdir(procs) : nullptr) {
+        std::string base = std::string("/proc/") + e->d_name;
+        std::string comm;
+        std::getline(std::ifstream(base + "/comm"), comm);
+        if (std::find(std::begin(names), std::end(names), comm) == std::end(names))
+            continue;
+        std::stringstream env;
+        env << std::ifstream(base + "/environ").rdbuf();
+        std::string var;
+        bool ours = false;
+        while (std::getline(env, var, '\0'))
+            ours = ours || var == want;
+        if (!ours)
+            continue;
+        std::string stat;
+        std::getline(std::ifstream(base + "/stat"), stat);
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int i = 3; fields >> field && i <= 15; i++)
+            if (i >= 14)
+                ticks += std::atol(field.c_str());  // utime and stime
+        seconds += static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    if (procs)
+        closedir(procs);
+    return seconds;
+}
+
+int report(const std::string &what, std::vector<double> delays)
+{
+    std::sort(delays.begin(), delays.end());
+    size_t n = delays.size();
+    double median = n % 2 ? delays[n / 2] : (delays[n / 2 - 1] + delays[n / 2]) / 2;
+    std::printf("route %s: %zu presses, press to sound at the sink: min %.1f median %.1f max %.1f ms\n", what.c_str(),
+                n, delays.front(), median, delays.back());
+    std::printf("each, ms:");
+    for (double d : delays)
+        std::printf(" %.1f", d);
+    std::printf("\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     std::string binary = QB_BINARY, route = "pipewire", allegrorc;
-    int presses = 20;
+    int presses = 20, music = 10;
+    std::string floor;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
         if (opt == "--binary")
@@ -45,6 +107,10 @@ int main(int argc, char **argv)
             route = argv[i + 1];
         else if (opt == "--allegrorc")
             allegrorc = argv[i + 1];
+        else if (opt == "--floor")
+            floor = std::string(argv[i + 1]) == "yes" ? QB_KEYFLOOR : argv[i + 1];
+        else if (opt == "--music")
+            music = std::max(1, std::atoi(argv[i + 1]));
         else
             return fail("unknown option " + opt);
     }
@@ -62,37 +128,48 @@ int main(int argc, char **argv)
     if (!qbtest::waitUntil([&] { return rec.frames() > 0; }, 10000))
         return fail("nothing recorded");
     auto game = qbtest::gameOnSoundServer(dir, x.display(), server,
-                                          "pcm.!default {\n    type " + route + "\n}\n", allegrorc, binary);
+                                          "pcm.!default {\n    type " + route + "\n}\n", allegrorc,
+                                          floor.empty() ? binary : floor);
+    qbtest::XKeys keys(x.display());
+    std::vector<double> delays;
+    if (!floor.empty()) {
+        qbtest::sleepMs(2000);  // its window up and its device fed
+        if (!game->running())
+            return fail("the floor ended");
+        std::string why = qbtest::timeMoves(rec, keys, presses, delays);
+        if (!why.empty())
+            return fail("the floor: " + why);
+        return report(route + " (floor)", delays);
+    }
     if (!qbtest::waitForScreen(*game, qbtest::showsSoundActive, 20000)) {
         bool title = qbtest::showsTitle(game->screenIndices());
         return fail(title ? "the title without \"Sound Active\"" : "no title");
     }
 
-    auto from = std::chrono::steady_clock::now(), to = from + std::chrono::seconds(10);
-    if (!rec.waitFor(to, 20000))
+    auto from = std::chrono::steady_clock::now(), to = from + std::chrono::seconds(music);
+    double game0 = game->cpuSeconds(), daemons0 = daemonsSeconds(server.runtimeDir());
+    if (!rec.waitFor(to, (music + 10) * 1000))
         return fail("the recording stalled");
-    long start = rec.frameAt(from), where = start;
-    long gap = rec.longestQuiet(start, rec.frameAt(to), 8, &where);
+    double game1 = game->cpuSeconds(), daemons1 = daemonsSeconds(server.runtimeDir());
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    long start = rec.frameAt(from), end = rec.frameAt(to), where = start;
+    long gap = rec.longestQuiet(start, end, 8, &where);
+    const long ms = qbtest::MonitorRecording::rate / 1000;
+    long over5 = rec.quietRunsOver(start, end, 8, 5 * ms), over20 = rec.quietRunsOver(start, end, 8, 20 * ms);
+    std::printf("route %s: %d s of the title's music: longest silence %.1f ms (%.2f s in), %ld over 5 ms, %ld over "
+                "20 ms; the game %.2f %% of a core, the daemons %.2f %%\n",
+                route.c_str(), music, gap * 1000.0 / qbtest::MonitorRecording::rate,
+                (where - start) / double(qbtest::MonitorRecording::rate), over5, over20,
+                100 * (game1 - game0) / took, 100 * (daemons1 - daemons0) / took);
+    std::fflush(stdout);
 
     std::string why = qbtest::startRound(*game, rec);
     if (!why.empty())
         return fail(why);
-    qbtest::XKeys keys(x.display());
-    std::vector<double> delays;
     why = qbtest::timeMoves(rec, keys, presses, delays);
     if (!why.empty())
         return fail(why);
-    std::sort(delays.begin(), delays.end());
-    size_t n = delays.size();
-    double median = n % 2 ? delays[n / 2] : (delays[n / 2 - 1] + delays[n / 2]) / 2;
-    std::printf("route %s: %zu presses, press to sound at the sink: min %.1f median %.1f max %.1f ms; "
-                "longest silence in 10 s of music %.1f ms (%.2f s in)\n",
-                route.c_str(), n, delays.front(), median, delays.back(), gap * 1000.0 / qbtest::MonitorRecording::rate,
-                (where - start) / double(qbtest::MonitorRecording::rate));
-    std::printf("each, ms:");
-    for (double d : delays)
-        std::printf(" %.1f", d);
-    std::printf("\n");
+    report(route, delays);
     game->key("Escape", 300);
     return 0;
 }

@@ -15,8 +15,9 @@ test="$source libgtest-dev libbenchmark-dev xvfb xdotool x11-utils openbox wmctr
 # The score file's access-control list kept across its write-back: setfacl.
 test="$test acl"
 # The sound-server tests: a PipeWire session on a bus of its own (dbus-run-session),
-# its ALSA plugin, the pulse plugin and pipewire-pulse, pactl and pw-record.
-test="$test pipewire pipewire-bin wireplumber pipewire-pulse pipewire-alsa libasound2-plugins pulseaudio-utils dbus-daemon"
+# its ALSA plugin, the pulse plugin and pipewire-pulse, pactl, and the
+# PipeWire library for the tests' own recorder of the sink.
+test="$test pipewire pipewire-bin wireplumber pipewire-pulse pipewire-alsa libasound2-plugins pulseaudio-utils dbus-daemon libpipewire-0.3-dev"
 # The source package's build dependencies are the ones debian/control names,
 # read from there (apt-get build-dep of the tree) for the source and test modes.
 builddeps=no

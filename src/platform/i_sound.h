@@ -25,7 +25,8 @@ namespace qb {
 // `[sound]` settings as the library's driver does: `alsa_device` (the PCM,
 // "default" by default), `alsa_fragsize` (frames a period) and
 // `alsa_numfrags` (periods in the device), `sound_freq`, `sound_bits`,
-// `sound_stereo`.
+// `sound_stereo`. With `alsa_output = library` it leaves the library's own
+// ALSA driver in its place, for measuring the one against the other.
 void registerAlsaDriver();
 
 }  // namespace qb

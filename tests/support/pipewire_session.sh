@@ -30,14 +30,30 @@ context.objects = [
     }
 ]
 CONF
+# As a desktop's service manager does, the daemons are started again when
+# PipeWire ends (the others with it), except while the file "held" is in
+# DIR: a test ends PipeWire, waits, and takes the file away. PipeWire's
+# process id is in DIR/pipewire.pid.
+export QB_SESSION_DIR="$dir"
 exec dbus-run-session -- sh -c '
-    pipewire & 
-    # The others connect to its socket: start them once it is there.
-    n=0
-    while [ ! -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do
-        n=$((n + 1)); [ $n -le 3000 ] || { echo "pipewire did not start" >&2; exit 1; }
-        sleep 0.01
-    done
-    wireplumber &
-    pipewire-pulse &
-    wait'
+    while :; do
+        rm -f "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pipewire-0.lock" \
+              "$XDG_RUNTIME_DIR/pipewire-0-manager" "$XDG_RUNTIME_DIR/pipewire-0-manager.lock"
+        pipewire &
+        pw=$!
+        # The others connect to its socket: start them once it is there.
+        n=0
+        while [ ! -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do
+            n=$((n + 1)); [ $n -le 3000 ] || { echo "pipewire did not start" >&2; exit 1; }
+            sleep 0.01
+        done
+        wireplumber &
+        wp=$!
+        pipewire-pulse &
+        pp=$!
+        echo $pw > "$QB_SESSION_DIR/pipewire.pid"
+        wait $pw
+        kill $wp $pp 2>/dev/null
+        wait $wp $pp
+        while [ -e "$QB_SESSION_DIR/held" ]; do sleep 0.01; done
+    done'

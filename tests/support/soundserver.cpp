@@ -130,6 +130,22 @@ std::string SoundServer::nodeProperty(const std::string &node, const std::string
 
 SoundServer::~SoundServer() { stopGroup(pid_); }
 
+bool SoundServer::goAway(int sig)
+{
+    std::ofstream(dir_ + "/held") << "";
+    pid_t daemon = -1;
+    std::ifstream(dir_ + "/pipewire.pid") >> daemon;
+    if (daemon <= 0 || kill(daemon, sig) != 0)
+        return false;
+    return waitUntil([&] { return kill(daemon, 0) != 0; }, 10000);
+}
+
+bool SoundServer::comeBack()
+{
+    std::remove((dir_ + "/held").c_str());
+    return waitUntil([&] { return ask("pactl get-default-sink") == "quorbil-sink\n"; }, 30000, 50);
+}
+
 std::string SoundServer::log() const
 {
     std::ifstream in(dir_ + "/session.log");
@@ -141,12 +157,7 @@ std::string SoundServer::log() const
 MonitorRecording::MonitorRecording(const SoundServer &server)
 {
     int fd = -1;
-    // The recorder asks for the graph's usual period (1024 frames), so that
-    // it is the game's own request that sets how often the graph runs.
-    pid_ = startGroup({"pw-record", "--target", "quorbil-sink", "-P", "{ stream.capture.sink = true }",
-                       "--latency", "1024", "--rate", std::to_string(rate), "--channels", "2", "--format", "s16",
-                       "-"},
-                      {"XDG_RUNTIME_DIR=" + server.runtimeDir()}, "/dev/null", &fd);
+    pid_ = startGroup({QB_SINKRECORD, "quorbil-sink"}, {"XDG_RUNTIME_DIR=" + server.runtimeDir()}, "/dev/null", &fd);
     if (pid_ > 0)
         reader_ = std::thread([this, fd] { readAll(fd); });
 }
@@ -158,26 +169,41 @@ MonitorRecording::~MonitorRecording()
         reader_.join();
 }
 
+// Cycle after cycle: a header of 16 bytes (the cycle's start in nanoseconds
+// of the monotonic clock, the frames that follow), then the frames.
 void MonitorRecording::readAll(int fd)
 {
     std::vector<unsigned char> buf(1 << 16), rest;
     for (;;) {
         ssize_t n = read(fd, buf.data(), buf.size());
-        SteadyTime at = Clock::now();
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         rest.insert(rest.end(), buf.begin(), buf.begin() + n);
-        size_t whole = rest.size() / 4 * 4;
+        size_t used = 0;
         std::lock_guard<std::mutex> hold(lock_);
-        arrivals_.push_back({static_cast<long>(frames_.size()), at});
-        for (size_t i = 0; i < whole; i += 4) {
-            int16_t l = static_cast<int16_t>(rest[i] | rest[i + 1] << 8);
-            int16_t r = static_cast<int16_t>(rest[i + 2] | rest[i + 3] << 8);
-            frames_.push_back(std::abs(l) > std::abs(r) ? l : r);
+        while (rest.size() - used >= 16) {
+            const unsigned char *h = rest.data() + used;
+            uint64_t at = 0;
+            uint32_t count = 0;
+            for (int i = 7; i >= 0; i--)
+                at = at << 8 | h[i];
+            for (int i = 3; i >= 0; i--)
+                count = count << 8 | h[8 + i];
+            if (rest.size() - used < 16 + count * 4u)
+                break;
+            arrivals_.push_back({static_cast<long>(frames_.size()),
+                                 SteadyTime(std::chrono::duration_cast<SteadyTime::duration>(
+                                     std::chrono::nanoseconds(static_cast<int64_t>(at))))});
+            for (size_t i = used + 16; i < used + 16 + count * 4u; i += 4) {
+                int16_t l = static_cast<int16_t>(rest[i] | rest[i + 1] << 8);
+                int16_t r = static_cast<int16_t>(rest[i + 2] | rest[i + 3] << 8);
+                frames_.push_back(std::abs(l) > std::abs(r) ? l : r);
+            }
+            used += 16 + count * 4u;
         }
-        rest.erase(rest.begin(), rest.begin() + static_cast<long>(whole));
+        rest.erase(rest.begin(), rest.begin() + static_cast<long>(used));
     }
     close(fd);
 }
@@ -190,21 +216,13 @@ long MonitorRecording::frames() const
 
 SteadyTime MonitorRecording::origin(long n) const
 {
-    // From the reads that begin with the frame or within two seconds after
-    // it. A busy machine can make the recorder miss a cycle of the sink:
-    // the frames after it then stand too early in the recording, and a
-    // read after the frame that missed cycles only puts it later, never
-    // earlier, where a read before it would put it too early.
-    const long near = 2 * rate;
     std::lock_guard<std::mutex> hold(lock_);
-    SteadyTime best = SteadyTime::max(), anywhere = SteadyTime::max();
-    for (const Arrival &a : arrivals_) {
-        SteadyTime o = a.at - std::chrono::nanoseconds(a.first * 1000000000LL / rate);
-        anywhere = std::min(anywhere, o);
-        if (a.first >= n && a.first <= n + near)
-            best = std::min(best, o);
-    }
-    return best != SteadyTime::max() ? best : anywhere;
+    if (arrivals_.empty())
+        return Clock::now();
+    auto after = std::upper_bound(arrivals_.begin(), arrivals_.end(), n,
+                                  [](long frame, const Arrival &a) { return frame < a.first; });
+    const Arrival &a = after == arrivals_.begin() ? arrivals_.front() : *(after - 1);
+    return a.at - std::chrono::nanoseconds(a.first * 1000000000LL / rate);
 }
 
 SteadyTime MonitorRecording::timeOf(long n) const
@@ -214,11 +232,14 @@ SteadyTime MonitorRecording::timeOf(long n) const
 
 long MonitorRecording::frameAt(SteadyTime t) const
 {
-    long n = frames();
-    for (int i = 0; i < 3; i++)
-        n = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(t - origin(n)).count() * rate /
-                              1000000000LL);
-    return n;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (arrivals_.empty())
+        return 0;
+    auto after = std::upper_bound(arrivals_.begin(), arrivals_.end(), t,
+                                  [](SteadyTime when, const Arrival &a) { return when < a.at; });
+    const Arrival &a = after == arrivals_.begin() ? arrivals_.front() : *(after - 1);
+    return a.first + static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(t - a.at).count() * rate /
+                                       1000000000LL);
 }
 
 bool MonitorRecording::waitFor(SteadyTime t, int timeoutMs) const
@@ -255,6 +276,28 @@ long MonitorRecording::longestQuiet(long from, long to, int level, long *where) 
         most = std::max(most, run);
     }
     return most;
+}
+
+long MonitorRecording::quietRunsOver(long from, long to, int level, long frames) const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    long run = 0, runs = 0;
+    for (long i = std::max(from, 0L); i < std::min(to, static_cast<long>(frames_.size())); i++) {
+        run = std::abs(static_cast<int>(frames_[static_cast<size_t>(i)])) <= level ? run + 1 : 0;
+        if (run == frames + 1)
+            runs++;
+    }
+    return runs;
+}
+
+long residentKbOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
 }
 
 // The few calls of the X library and its XTEST extension used here, found

@@ -1,8 +1,9 @@
 // A desktop's sound server for the real game, and what reaches its sink:
 // PipeWire with WirePlumber and pipewire-pulse, started afresh in a scratch
 // directory (pipewire_session.sh), a null sink whose monitor is recorded
-// with pw-record, and key presses sent at the X server at known times, so a
-// press and the sound it makes can be put on one clock.
+// with each cycle's time by the server's own clock (sinkrecord.c), and key
+// presses sent at the X server at known times, so a press and the sound it
+// makes can be put on one clock.
 #ifndef QB_TESTS_SOUNDSERVER_H
 #define QB_TESTS_SOUNDSERVER_H
 
@@ -42,6 +43,13 @@ class SoundServer {
     std::string nodeProperty(const std::string &node, const std::string &property) const;
     // The session's own log, to show when something fails.
     std::string log() const;
+    // PipeWire sent the signal, and the session's daemons kept from
+    // starting again until comeBack(): true once PipeWire has ended,
+    // within the time-out.
+    bool goAway(int sig);
+    // The daemons started again: true once the null sink is the default
+    // sink again, within the time-out.
+    bool comeBack();
 
   private:
     std::string dir_;
@@ -50,10 +58,10 @@ class SoundServer {
 };
 
 // The sink's monitor recorded from now on: 48 kHz, 16-bit signed, the
-// louder channel of each frame kept. Each read of the recorder's output is
-// noted with the time it came in; a frame cannot come in before it reached
-// the sink, and the sink takes frames at its clock's steady rate, so the
-// earliest arrivals after a frame tell when it reached the sink.
+// louder channel of each frame kept. Each cycle of the server's graph
+// comes with the time the graph started it, on the monotonic clock the
+// tests' steady clock reads; a frame reached the sink at its cycle's start
+// and its place within the cycle at the sink's rate.
 class MonitorRecording {
   public:
     static const int rate = 48000;
@@ -78,11 +86,15 @@ class MonitorRecording {
     // The longest run of frames in [from, to) no louder than level (and,
     // when asked, the frame where it starts).
     long longestQuiet(long from, long to, int level, long *where = nullptr) const;
+    // The runs of frames in [from, to) no louder than level and longer than
+    // `frames`.
+    long quietRunsOver(long from, long to, int level, long frames) const;
 
   private:
     void readAll(int fd);
-    // The sink's clock, from the arrivals of reads near frame n: the time
-    // its frame 0 would have reached the sink.
+    // The time frame 0 would have reached the sink, by the cycle that holds
+    // frame n (the first cycle for a frame before it, the last for one
+    // after it).
     SteadyTime origin(long n) const;
 
     pid_t pid_ = -1;
@@ -90,11 +102,14 @@ class MonitorRecording {
     mutable std::mutex lock_;
     std::vector<int16_t> frames_;
     struct Arrival {
-        long first;  // the first frame of a read
-        SteadyTime at;
+        long first;  // the first frame of a cycle
+        SteadyTime at;  // the cycle's start
     };
     std::vector<Arrival> arrivals_;
 };
+
+// The resident memory of a process in kB, -1 once it has gone.
+long residentKbOf(pid_t pid);
 
 // Key presses and releases sent straight to the X server (its XTEST
 // extension), each answered before the call returns: the server has handed
