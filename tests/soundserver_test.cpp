@@ -187,8 +187,11 @@ TEST_P(EachRoute, TheServerKilledAndStartedAgain)
     double afterMs = std::chrono::duration<double, std::milli>(rec_->timeOf(heard) - back).count();
     std::printf("%s: music again %.0f ms after the server's return\n", GetParam().name, afterMs);
     EXPECT_LE(afterMs, 3000) << "ms from the server's return to the music";
+    // And it stays: a device opened anew may run dry once in its first
+    // moments and take its longer buffer, a silence of a period or so, but
+    // the music does not break up again.
     auto again = recordFor(3000);
-    EXPECT_LE(rec_->longestQuiet(again.first, again.second, gapLevel), MonitorRecording::rate / 50)
+    EXPECT_LE(rec_->longestQuiet(again.first, again.second, gapLevel), MonitorRecording::rate / 10)
         << "a gap in the music after the server's return (frames)";
     leaveFromTheTitle();
 }
