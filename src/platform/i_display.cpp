@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 // The library's own X input handler, which the game's wraps, and its step
 // that sends a part of its screen to the X server, converted to the
@@ -210,19 +211,27 @@ void stopPresenter()
 // X's side of the window: its full-screen state and its place.
 Atom atom(const char *name) { return XInternAtom(_xwin.display, name, False); }
 
-bool windowManagerRuns()
+// The 32-bit items (at most `most`) of window w's property `name` of the
+// given type; none where it is unset or of another kind.
+std::vector<long> longProperty(Window w, const char *name, Atom type, long most)
 {
-    Atom type;
+    std::vector<long> items;
+    Atom actual;
     int format;
     unsigned long count = 0, after;
     unsigned char *data = nullptr;
-    bool runs = XGetWindowProperty(_xwin.display, DefaultRootWindow(_xwin.display),
-                                   atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &type,
-                                   &format, &count, &after, &data) == Success &&
-                count == 1;
+    if (XGetWindowProperty(_xwin.display, w, atom(name), 0, most, False, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        format == 32)
+        items.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
     if (data)
         XFree(data);
-    return runs;
+    return items;
+}
+
+bool windowManagerRuns()
+{
+    return longProperty(DefaultRootWindow(_xwin.display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).size() == 1;
 }
 
 // The desktop's work area (without panels and docks), or the whole screen
@@ -231,21 +240,11 @@ void workArea(int &w, int &h)
 {
     w = DisplayWidth(_xwin.display, _xwin.screen);
     h = DisplayHeight(_xwin.display, _xwin.screen);
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(_xwin.display, DefaultRootWindow(_xwin.display), atom("_NET_WORKAREA"), 0, 4,
-                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        count == 4 && format == 32) {
-        long *area = reinterpret_cast<long *>(data);
-        if (area[2] > 0 && area[3] > 0) {
-            w = static_cast<int>(area[2]);
-            h = static_cast<int>(area[3]);
-        }
+    std::vector<long> area = longProperty(DefaultRootWindow(_xwin.display), "_NET_WORKAREA", XA_CARDINAL, 4);
+    if (area.size() == 4 && area[2] > 0 && area[3] > 0) {
+        w = static_cast<int>(area[2]);
+        h = static_cast<int>(area[3]);
     }
-    if (data)
-        XFree(data);
 }
 
 // The window's full-screen state: on a window not yet shown as the property
@@ -326,21 +325,11 @@ int withoutF11(int key, int *scancode)
 // Whether the window manager shows the window as full screen now.
 bool shownFullscreen()
 {
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char *data = nullptr;
-    bool full = false;
-    if (XGetWindowProperty(_xwin.display, _xwin.wm_window, atom("_NET_WM_STATE"), 0, 32, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
-        format == 32) {
-        Atom fullscreen = atom("_NET_WM_STATE_FULLSCREEN");
-        for (unsigned long i = 0; i < count; i++)
-            full = full || reinterpret_cast<Atom *>(data)[i] == fullscreen;
-    }
-    if (data)
-        XFree(data);
-    return full;
+    const long fullscreen = static_cast<long>(atom("_NET_WM_STATE_FULLSCREEN"));
+    for (long state : longProperty(_xwin.wm_window, "_NET_WM_STATE", XA_ATOM, 32))
+        if (state == fullscreen)
+            return true;
+    return false;
 }
 
 // For a while after a switch the window's state is looked at, and asked for
@@ -457,7 +446,6 @@ int setMode(bool fullscreen)
     fullscreenNow.store(fullscreen);
     managed.store(wm);
     checkStateUntil.store(nowNs() + checkStateForNs);
-    dressWindow();
     return 0;
 }
 
@@ -593,6 +581,7 @@ void takeDisplaySwitch()
             return;
         redrawAll.store(true);
     }
+    dressWindow();  // a new scale is a new window
     saveDisplayChoice();
 }
 
