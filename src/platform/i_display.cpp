@@ -3,11 +3,16 @@
 #include "platform/i_options.h"
 #include "platform/i_window.h"
 
+#include <allegro/platform/aintunix.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 #include <xalleg.h>
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -178,11 +183,73 @@ bool presentChanges(BITMAP *dst, int k, bool all, void (*put)(int x, int y, int 
 
 namespace {
 
+// Input taken in from the X server since the game's waits last looked: an
+// event counter they sleep on, so a key or a click wakes them at once.
+const int inputCame = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+void sayInputCame()
+{
+    uint64_t one = 1;
+    if (inputCame >= 0 && write(inputCame, &one, sizeof one) < 0) {
+        // The counter is full of wake-ups already: the waits wake all the same.
+    }
+}
+
+// The library takes the X server's events in on its background thread once
+// each 10 ms, so a key pressed just after a look waits most of that before
+// the game can see it. Between its looks at the picture the presenter
+// watches the X connection too, and when events arrive it takes them in at
+// once, as the background thread would (its callbacks held off meanwhile,
+// as they are while the library's own code runs), and no more often than
+// once a millisecond, so a stream of pointer motion costs no more than that.
+const long soonestInputAgainNs = 1000000;
+
+long nsUntil(const timespec &t)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (t.tv_sec - now.tv_sec) * 1000000000L + (t.tv_nsec - now.tv_nsec);
+}
+
+timespec nsFromNow(long ns)
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    t.tv_nsec += ns;
+    t.tv_sec += t.tv_nsec / 1000000000L;
+    t.tv_nsec %= 1000000000L;
+    return t;
+}
+
+void sleepNs(long ns)
+{
+    timespec pause = {ns / 1000000000L, ns % 1000000000L};
+    nanosleep(&pause, nullptr);
+}
+
+void takeInputUntilTheLook()
+{
+    timespec look = nsFromNow(lookEveryNs);
+    for (long left = nsUntil(look); left > 0 && presenting.load(); left = nsUntil(look)) {
+        pollfd x{_xwin.display ? ConnectionNumber(_xwin.display) : -1, POLLIN, 0};
+        timespec wait = {0, left};
+        if (x.fd < 0 || ppoll(&x, 1, &wait, nullptr) <= 0)
+            continue;
+        if (!(x.revents & POLLIN)) {
+            sleepNs(left);  // a connection that has gone: the library ends
+            continue;
+        }
+        _unix_bg_man->disable_interrupts();
+        _xwin_handle_input();
+        _unix_bg_man->enable_interrupts();
+        sleepNs(std::min(soonestInputAgainNs, std::max(0L, nsUntil(look))));
+    }
+}
+
 void *presentLoop(void *)
 {
     while (presenting.load()) {
-        timespec pause = {0, lookEveryNs};
-        nanosleep(&pause, nullptr);
+        takeInputUntilTheLook();
         std::lock_guard<std::mutex> hold(presentLock);
         if (!picture || !::screen)
             continue;
@@ -377,7 +444,11 @@ void handleInput()
     }
     if (configured)
         centrePicture(w, h);
+    // The looks above have read what the X server had sent.
+    bool events = _xwin.display && XQLength(_xwin.display) > 0;
     _xwin_private_handle_input();
+    if (events)
+        sayInputCame();
 }
 
 // The events the window that carries the picture takes itself: the pointer
@@ -568,6 +639,18 @@ int openDisplay(int card, int w, int h, int v_w, int v_h)
         }
     }
     return 0;
+}
+
+void sleepUntilInput(long ns)
+{
+    pollfd came{inputCame, POLLIN, 0};
+    timespec wait = {ns / 1000000000L, ns % 1000000000L};
+    if (inputCame < 0 || ppoll(&came, 1, &wait, nullptr) <= 0)
+        return;
+    uint64_t count;
+    if (read(inputCame, &count, sizeof count) < 0) {
+        // Taken by nobody else: the next wait sees the counter again.
+    }
 }
 
 void takeDisplaySwitch()

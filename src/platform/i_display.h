@@ -56,6 +56,11 @@ int openDisplay(int card, int w, int h, int v_w, int v_h);
 // it did; called by the game's waits, where nothing is being drawn.
 void takeDisplaySwitch();
 
+// Sleeps ns nanoseconds, or less when input from the X server (a key, the
+// pointer, a click) is taken in meanwhile: the game's waits look again at
+// once.
+void sleepUntilInput(long ns);
+
 // The whole-number scale of the picture on the display now (1 until open).
 int displayScale();
 

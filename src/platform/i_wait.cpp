@@ -2,8 +2,6 @@
 
 #include "platform/i_display.h"
 
-#include <time.h>
-
 namespace qb {
 
 namespace {
@@ -14,10 +12,10 @@ void waitForInput()
 {
     // Between two looks nothing is being drawn: the moment for F11's switch.
     takeDisplaySwitch();
-    // A plain sleep rather than the library's rest(): the same wait on every
-    // system driver, with or without a timer installed.
-    timespec pause = {0, lookEveryNs};
-    nanosleep(&pause, nullptr);
+    // A plain sleep rather than the library's rest() (the same wait on every
+    // system driver, with or without a timer installed), cut short when
+    // the X server's input comes in.
+    sleepUntilInput(lookEveryNs);
 }
 
 }  // namespace qb

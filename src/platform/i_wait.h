@@ -9,11 +9,12 @@
 
 namespace qb {
 
-// One short wait between two looks at the input: 4 ms. Allegro takes the
-// X server's keyboard and mouse events into its state on its own thread
-// every 10 ms, so a loop that looks every 4 ms sees each change within 4 ms
-// of the library (well inside one tick of the game's clock) and costs next
-// to nothing while nothing happens. A click whose press and release the
+// One short wait between two looks at the input: 4 ms at most, less when
+// the X server's keyboard or mouse events are taken into the library's
+// state meanwhile (the display's presenter takes them in as they arrive,
+// i_display.h), so a loop sees each change at once, and without input
+// still within 4 ms (well inside one tick of the game's clock), and costs
+// next to nothing while nothing happens. A click whose press and release the
 // library takes in together never shows in the held state; the mouse
 // callback notes it (i_mouse.h).
 void waitForInput();
