@@ -196,29 +196,26 @@ void sayInputCame()
 }
 
 // The library takes the X server's events in on its background thread once
-// each 10 ms, so a key pressed just after a look waits most of that before
-// the game can see it. Between its looks at the picture the presenter
-// watches the X connection too, and when events arrive it takes them in at
-// once, as the background thread would (its callbacks held off meanwhile,
-// as they are while the library's own code runs), and no more often than
+// each 10 ms (a round trip to the server each time), so a key pressed just
+// after one waits most of that before the game can see it. Between its
+// looks at the picture the presenter watches the X connection instead, and
+// takes events in as they arrive (the library's background callbacks held
+// off meanwhile, as while the library's own code runs), no more often than
 // once a millisecond, so a stream of pointer motion costs no more than that.
+// While it watches, the background thread's turn only sends what the
+// library has drawn; should the presenter be held up (a display switch
+// under way), the background thread takes the input in as before.
 const long soonestInputAgainNs = 1000000;
+const long presenterWatchesForNs = 25000000;
+std::atomic<long long> watchedAtNs{0};
 
-long nsUntil(const timespec &t)
+void handleInput();
+
+long long nowNs()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return (t.tv_sec - now.tv_sec) * 1000000000L + (t.tv_nsec - now.tv_nsec);
-}
-
-timespec nsFromNow(long ns)
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    t.tv_nsec += ns;
-    t.tv_sec += t.tv_nsec / 1000000000L;
-    t.tv_nsec %= 1000000000L;
-    return t;
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
 void sleepNs(long ns)
@@ -227,22 +224,59 @@ void sleepNs(long ns)
     nanosleep(&pause, nullptr);
 }
 
+// The input handler's turn on the library's background thread (under the
+// library's X lock). After the pointer is placed the library follows it in
+// a mode of its own that ends after so many of these turns: those run here
+// as before, whoever watches.
+void backgroundTurn()
+{
+    if (!_xwin.mouse_warped && nowNs() - watchedAtNs.load() < presenterWatchesForNs) {
+        if (_xwin.display)
+            XFlush(_xwin.display);
+        return;
+    }
+    handleInput();
+}
+
+// Whether events wait, read from the connection or already read by another
+// of the library's calls (the connection also wakes for the replies those
+// calls wait for: those are not events).
+bool eventsWaiting()
+{
+    XLOCK();
+    bool waiting = _xwin.display && XEventsQueued(_xwin.display, QueuedAfterReading) > 0;
+    XUNLOCK();
+    return waiting;
+}
+
+void takeInput()
+{
+    _unix_bg_man->disable_interrupts();
+    XLOCK();
+    handleInput();
+    XUNLOCK();
+    _unix_bg_man->enable_interrupts();
+}
+
 void takeInputUntilTheLook()
 {
-    timespec look = nsFromNow(lookEveryNs);
-    for (long left = nsUntil(look); left > 0 && presenting.load(); left = nsUntil(look)) {
-        pollfd x{_xwin.display ? ConnectionNumber(_xwin.display) : -1, POLLIN, 0};
-        timespec wait = {0, left};
-        if (x.fd < 0 || ppoll(&x, 1, &wait, nullptr) <= 0)
-            continue;
-        if (!(x.revents & POLLIN)) {
-            sleepNs(left);  // a connection that has gone: the library ends
-            continue;
+    long long look = nowNs() + lookEveryNs;
+    for (;;) {
+        watchedAtNs.store(nowNs());
+        if (eventsWaiting()) {
+            takeInput();
+            sleepNs(std::min<long long>(soonestInputAgainNs, std::max<long long>(0, look - nowNs())));
         }
-        _unix_bg_man->disable_interrupts();
-        _xwin_handle_input();
-        _unix_bg_man->enable_interrupts();
-        sleepNs(std::min(soonestInputAgainNs, std::max(0L, nsUntil(look))));
+        long long left = look - nowNs();
+        if (left <= 0 || !presenting.load())
+            return;
+        pollfd x{_xwin.display ? ConnectionNumber(_xwin.display) : -1, POLLIN, 0};
+        timespec wait = {0, static_cast<long>(left)};
+        int ready = x.fd < 0 ? -1 : ppoll(&x, 1, &wait, nullptr);
+        if (ready < 0 || (ready > 0 && !(x.revents & POLLIN))) {
+            sleepNs(static_cast<long>(left));  // no connection to watch: the library ends
+            return;
+        }
     }
 }
 
@@ -405,13 +439,6 @@ bool shownFullscreen()
 // word stands: a player may leave full screen through it.
 std::atomic<long long> checkStateUntil{0};
 const long long checkStateForNs = 3000000000LL, checkStateEveryNs = 250000000LL;
-
-long long nowNs()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
 
 void keepStateAsked()
 {
@@ -627,7 +654,7 @@ int openDisplay(int card, int w, int h, int v_w, int v_h)
         redrawAll.store(true);
     }
     XLOCK();
-    _xwin_input_handler = handleInput;
+    _xwin_input_handler = backgroundTurn;
     XUNLOCK();
     keyboard_lowlevel_callback = noteF11;
     keyboard_ucallback = withoutF11;
