@@ -464,8 +464,8 @@ Next sleepOffASpuriousWake(long queued)
     return sleepForFrames(std::max(lacking, static_cast<long>(out.period) / 4)) ? Next::stop : Next::goOn;
 }
 
-// A device set up and filled, but not started (its start threshold was the
-// level before an underrun lengthened it): started.
+// A device filled to its level but not started (one that did not heed its
+// start threshold): started.
 void startIfPrepared()
 {
     if (snd_pcm_state(out.pcm) == SND_PCM_STATE_PREPARED)
@@ -500,10 +500,46 @@ Next writePeriod()
     return Next::goOn;
 }
 
+// The frames queued in the device, by the room it says it has; an
+// underrun seen since the last look lengthens the fill level.
+long lookAtTheQueue(snd_pcm_sframes_t avail)
+{
+    long queued = static_cast<long>(out.buffer) - static_cast<long>(avail);
+    long away = framesSinceTheLastLook();
+    if (ranDry(queued, away))
+        lengthenAfterUnderrun();
+    noteTheLook(queued, away);
+    return queued;
+}
+
+// The next period mixed, by the library's mixer, and written at once;
+// unless the device is one that always has room and it is ahead of the
+// clock.
+Next feedAPeriod(Pace &pace)
+{
+    long aheadUs = pace.aheadUs();
+    if (aheadUs > 0)
+        return sleepUntilTheClockCatchesUp(aheadUs);
+    mixPeriod();
+    pace.fed += static_cast<long>(out.period);
+    return writePeriod();
+}
+
+// The queue at its fill level: the device is started if it has not
+// started, and the thread sleeps until the queue should have fallen a
+// period.
+Next waitAtTheLevel(long queued, Pace &pace)
+{
+    out.filled = true;
+    pace.restart();
+    startIfPrepared();
+    return sleepOffASpuriousWake(queued);
+}
+
 // Feeds the device until the game stops the sound or the device is lost,
 // keeping the fill level queued in it: whenever the queue is a period
-// below the level, a period is mixed, by the library's mixer, and written
-// at once; otherwise the thread sleeps until it should be.
+// below the level, a period is fed; otherwise the thread sleeps until it
+// should be.
 Next feedDevice()
 {
     Pace pace;
@@ -517,26 +553,9 @@ Next feedDevice()
             next = recoverFromUnderrun(static_cast<int>(avail));
             pace.restart();
         } else {
-            long queued = static_cast<long>(out.buffer) - static_cast<long>(avail);
-            long away = framesSinceTheLastLook();
-            if (ranDry(queued, away))
-                lengthenAfterUnderrun();
-            noteTheLook(queued, away);
-            if (queued + static_cast<long>(out.period) <= queuedAtTheLevel()) {
-                long aheadUs = pace.aheadUs();
-                if (aheadUs > 0) {
-                    next = sleepUntilTheClockCatchesUp(aheadUs);
-                } else {
-                    mixPeriod();
-                    next = writePeriod();
-                    pace.fed += static_cast<long>(out.period);
-                }
-            } else {
-                out.filled = true;
-                pace.restart();
-                startIfPrepared();
-                next = sleepOffASpuriousWake(queued);
-            }
+            long queued = lookAtTheQueue(avail);
+            next = queued + static_cast<long>(out.period) <= queuedAtTheLevel() ? feedAPeriod(pace)
+                                                                                 : waitAtTheLevel(queued, pace);
         }
         if (next != Next::goOn)
             return next;
