@@ -354,24 +354,31 @@ bool playedSinceSetUp()
 // The thread's last look at the device: when it was, and what was queued
 // then. What the server takes at a time (once a cycle of its graph) is the
 // most the queue has been seen to fall between two looks a period or so
-// apart, a period until it is seen.
+// apart, a period until it is seen; its last take came after the look
+// before the one that saw the queue fall.
 struct Look {
     Clock::time_point at = Clock::now();
     long queued = 0;
     long serverTake = 0;
+    bool taken = false;
+    Clock::time_point takenAfter;
 };
 Look look;
 
-// The frames the device could have played since the last look.
-long framesSinceTheLastLook()
+// The frames the device could have played since `t`.
+long framesSince(Clock::time_point t)
 {
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - look.at).count();
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count();
     return static_cast<long>(us * out.rate / 1000000);
 }
 
 void noteTheLook(long queued, long away)
 {
     long fell = look.queued - queued;
+    if (fell > 0) {
+        look.taken = true;
+        look.takenAfter = look.at;
+    }
     if (away <= 3 * static_cast<long>(out.period) / 2)
         look.serverTake = std::max(look.serverTake, fell);
     look.at = Clock::now();
@@ -450,18 +457,23 @@ bool ranDry(long queued, long away)
 }
 
 // A look that finds no room below the fill level for a period: the thread
-// sleeps on the clock until the device should have played what it lacks,
-// and a quarter of a period at least, since a server takes its frames once
-// a cycle of its own, not as the clock says, and a look again at once
-// would spin. (The device's descriptor cannot wake the thread at the
-// level: PipeWire's plugin keeps it ready while the buffer has a period's
-// room, which a buffer longer than the level always has, and takes the
-// device's wake-up, avail_min, for the latency it asks of the server; the
-// pulse plugin's does not heed avail_min.)
+// sleeps on the clock until the device should have played what it lacks.
+// A server takes its frames once a cycle of its own, so none go before its
+// next take is due (the last one and its size on from when it came),
+// unless the queue would then be down to a period; and the sleep is a
+// quarter of a period at least, since a look again at once would spin.
+// (The device's descriptor cannot wake the thread at the level: PipeWire's
+// plugin keeps it ready while the buffer has a period's room, which a
+// buffer longer than the level always has, and takes the device's
+// wake-up, avail_min, for the latency it asks of the server; the pulse
+// plugin's does not heed avail_min.)
 Next sleepOffASpuriousWake(long queued)
 {
-    long lacking = queued + static_cast<long>(out.period) - queuedAtTheLevel();
-    return sleepForFrames(std::max(lacking, static_cast<long>(out.period) / 4)) ? Next::stop : Next::goOn;
+    long period = static_cast<long>(out.period);
+    long frames = queued + period - queuedAtTheLevel();
+    if (look.taken)
+        frames = std::max(frames, std::min(look.serverTake - framesSince(look.takenAfter), queued - period));
+    return sleepForFrames(std::max(frames, period / 4)) ? Next::stop : Next::goOn;
 }
 
 // A device filled to its level but not started (one that did not heed its
@@ -505,7 +517,7 @@ Next writePeriod()
 long lookAtTheQueue(snd_pcm_sframes_t avail)
 {
     long queued = static_cast<long>(out.buffer) - static_cast<long>(avail);
-    long away = framesSinceTheLastLook();
+    long away = framesSince(look.at);
     if (ranDry(queued, away))
         lengthenAfterUnderrun();
     noteTheLook(queued, away);
