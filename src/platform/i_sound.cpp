@@ -351,16 +351,24 @@ bool playedSinceSetUp()
     return out.written > queuedAtTheLevel();
 }
 
+long quarterPeriodUs()
+{
+    return static_cast<long>(out.period) * 250000L / static_cast<long>(out.rate);
+}
+
 // The thread's last look at the device: when it was, and what was queued
-// then. What the server takes at a time (once a cycle of its graph) is the
-// most the queue has been seen to fall between two looks a period or so
-// apart, a period until it is seen; its last take came after the look
-// before the one that saw the queue fall.
+// then. The server takes its frames once a cycle of its graph: the most
+// the queue has been seen to fall between two looks a period or so apart
+// (a period until it is seen) is as much as it may take at once. Its last
+// take (0 until one is seen) came after the look before the one that saw
+// the queue fall; after a long sleep it is taken to be a quarter period
+// before the look that saw it, so that the next looks come soon after the
+// takes and not ever earlier before them.
 struct Look {
     Clock::time_point at = Clock::now();
     long queued = 0;
     long serverTake = 0;
-    bool taken = false;
+    long lastTake = 0;
     Clock::time_point takenAfter;
 };
 Look look;
@@ -375,12 +383,11 @@ long framesSince(Clock::time_point t)
 void noteTheLook(long queued, long away)
 {
     long fell = look.queued - queued;
-    if (fell > 0) {
-        look.taken = true;
-        look.takenAfter = look.at;
-    }
-    if (away <= 3 * static_cast<long>(out.period) / 2)
+    if (fell > 0 && away <= 3 * static_cast<long>(out.period) / 2) {
         look.serverTake = std::max(look.serverTake, fell);
+        look.lastTake = fell;
+        look.takenAfter = std::max(look.at, Clock::now() - std::chrono::microseconds(quarterPeriodUs()));
+    }
     look.at = Clock::now();
     look.queued = queued;
 }
@@ -459,9 +466,10 @@ bool ranDry(long queued, long away)
 // A look that finds no room below the fill level for a period: the thread
 // sleeps on the clock until the device should have played what it lacks.
 // A server takes its frames once a cycle of its own, so none go before its
-// next take is due (the last one and its size on from when it came),
-// unless the queue would then be down to a period; and the sleep is a
-// quarter of a period at least, since a look again at once would spin.
+// next take is due (as much as its last, on from when it came, and an
+// eighth of a period for the look that saw it come), unless the queue
+// would then be down to a period; and the sleep is a quarter of a period
+// at least, since a look again at once would spin.
 // (The device's descriptor cannot wake the thread at the level: PipeWire's
 // plugin keeps it ready while the buffer has a period's room, which a
 // buffer longer than the level always has, and takes the device's
@@ -471,8 +479,10 @@ Next sleepOffASpuriousWake(long queued)
 {
     long period = static_cast<long>(out.period);
     long frames = queued + period - queuedAtTheLevel();
-    if (look.taken)
-        frames = std::max(frames, std::min(look.serverTake - framesSince(look.takenAfter), queued - period));
+    if (look.lastTake) {
+        long untilTheTake = look.lastTake + period / 8 - framesSince(look.takenAfter);
+        frames = std::max(frames, std::min(untilTheTake, queued - period));
+    }
     return sleepForFrames(std::max(frames, period / 4)) ? Next::stop : Next::goOn;
 }
 
