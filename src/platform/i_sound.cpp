@@ -362,8 +362,8 @@ long quarterPeriodUs()
 // (a period until it is seen) is as much as it may take at once. Its last
 // take (0 until one is seen) came after the look before the one that saw
 // the queue fall; after a long sleep it is taken to be a quarter period
-// before the look that saw it, so that the next looks come soon after the
-// takes and not ever earlier before them.
+// before the look that saw it, so that the next looks come a little after
+// the takes rather than long before them.
 struct Look {
     Clock::time_point at = Clock::now();
     long queued = 0;
