@@ -268,18 +268,14 @@ TEST_P(OnTheDesktop, EveryScreenIsTheOneTimesPictureScaled)
     ASSERT_NO_FATAL_FAILURE(same("the menu after the information", menu));
 
     clickBoth(qbtest::playX, qbtest::playY);
-    ASSERT_NO_FATAL_FAILURE(same("the player selection", [](const Screen &s) {
-        return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83;
-    }));
+    ASSERT_NO_FATAL_FAILURE(same("the player selection", qbtest::showsPlayerSelection));
 
     // In a window the same.
     one.moveMouse(630, 10);
     f11();
     expectShown(false, k);
     game_->moveMouse(630, 10);
-    ASSERT_NO_FATAL_FAILURE(same("the player selection in a window", [](const Screen &s) {
-        return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83;
-    }));
+    ASSERT_NO_FATAL_FAILURE(same("the player selection in a window", qbtest::showsPlayerSelection));
     one.signal(SIGTERM);
     one.wait(5000);
     game_->signal(SIGTERM);
@@ -298,9 +294,7 @@ TEST_P(OnTheDesktop, F11AtAnyMomentOfAGame)
     expectShown(true, k);
     ASSERT_NO_FATAL_FAILURE(toTheMenu());
     game_->click(qbtest::playX, qbtest::playY);
-    ASSERT_TRUE(qbtest::waitForFadedIn(*game_, [](const Screen &s) {
-        return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83;
-    }, 5000)) << "no player selection";
+    ASSERT_TRUE(qbtest::waitForFadedIn(*game_, qbtest::showsPlayerSelection, 5000)) << "no player selection";
     game_->click(165, 415);
     ASSERT_TRUE(game_->waitForIndex(110, 345, 189, 5000)) << "no round message";
     game_->key("Return");

@@ -65,7 +65,6 @@ bool generalPage(const Screen &s) { return helpTopics(s) && firstLine(s, 198) > 
 bool infoPage(const Screen &s) { return s[424 * 640 + 574] == 96 && firstLine(s, 65) > 100; }
 bool tables(const Screen &s) { return s[444 * 640 + 24] == 23 && s[444 * 640 + 574] == 96; }
 bool singlesTable(const Screen &s) { return tables(s) && countIndex(s, 100, 0, 540, 40, 213) > 50; }
-bool playerSelection(const Screen &s) { return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83; }
 // The round message with its last lines, drawn just before it waits.
 bool roundMessage(const Screen &s) { return s[345 * 640 + 110] == 189 && countIndex(s, 120, 280, 360, 300, 215) > 50; }
 bool roundMessageGone(const Screen &s) { return s[345 * 640 + 110] == 72; }
@@ -96,8 +95,8 @@ const Tap walk[] = {
     {"HIGH", menu, 280, 279, qbtest::highX, qbtest::highY, 1, tables, true},
     {"the high-score button Singles", tables, 110, 460, 160, 455, 1, singlesTable, true},
     {"the high-score screens' OK", singlesTable, -1, -1, 595, 455, 1, menu, true},
-    {"PLAY", menu, 280, 279, qbtest::playX, qbtest::playY, 1, playerSelection, true},
-    {"the player selection's 1", playerSelection, 175, 420, 165, 415, 1, roundMessage, false},
+    {"PLAY", menu, 280, 279, qbtest::playX, qbtest::playY, 1, qbtest::showsPlayerSelection, true},
+    {"the player selection's 1", qbtest::showsPlayerSelection, 175, 420, 165, 415, 1, roundMessage, false},
     {"the left button at the round message", roundMessage, -1, -1, 240, 240, 1, nullptr, false},
     {"the right button at the round message", roundMessage, -1, -1, 240, 240, 3, roundMessageGone, false},
 };

@@ -133,7 +133,7 @@ TEST(MenuWalk, FromTheTitleThroughEveryScreenToExit)
     for (int players = 1; players <= 4; players++) {
         g.click(qbtest::playX, qbtest::playY);
         ASSERT_TRUE(qbtest::waitForFadedIn(g, [](const Screen &s) {
-            return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83 && s[394 * 640 + 294] == 23;
+            return qbtest::showsPlayerSelection(s) && s[394 * 640 + 294] == 23;
         }, 3000)) << "player selection over the emptied field";
         g.click(140 + 50 * (players - 1) + 25, 415);
 

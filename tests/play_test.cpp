@@ -135,9 +135,7 @@ class Played : public ::testing::Test {
     void playOne()
     {
         game_->click(qbtest::playX, qbtest::playY);
-        ASSERT_TRUE(qbtest::waitForFadedIn(*game_, [](const qbtest::Screen &s) {
-            return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83;
-        }, 5000)) << "no player selection";
+        ASSERT_TRUE(qbtest::waitForFadedIn(*game_, qbtest::showsPlayerSelection, 5000)) << "no player selection";
         game_->click(165, 415);
         ASSERT_TRUE(messageShown(5000)) << "no round message";
     }

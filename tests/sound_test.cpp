@@ -182,9 +182,7 @@ TEST_F(Sounding, MusicClicksAndTheGamesSoundsReachTheDefaultDevice)
 
     // PLAY stops the music; the click of a button is heard on its own.
     press(qbtest::playX, qbtest::playY);
-    ASSERT_TRUE(qbtest::waitForFadedIn(*game_, [](const Screen &s) {
-        return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83;
-    }, 5000)) << "no player selection";
+    ASSERT_TRUE(qbtest::waitForFadedIn(*game_, qbtest::showsPlayerSelection, 5000)) << "no player selection";
     EXPECT_LT(loudestFor(rec, 500), quiet) << "music after PLAY";
     game_->moveMouse(165, 415);
     qbtest::sleepMs(50);

@@ -53,9 +53,7 @@ TEST(Waiting, LeavesTheProcessorAloneAtTheMenuWhileABlockFallsAndInThePause)
     EXPECT_LT(menu, quarterCore) << "at the main menu";
 
     g.click(qbtest::playX, qbtest::playY);
-    ASSERT_TRUE(qbtest::waitForFadedIn(g, [](const Screen &s) {
-        return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83;
-    }, 5000)) << "no player selection";
+    ASSERT_TRUE(qbtest::waitForFadedIn(g, qbtest::showsPlayerSelection, 5000)) << "no player selection";
     g.click(165, 415);
     ASSERT_TRUE(g.waitForIndex(110, 345, 189, 5000)) << "no round message";
     g.key("Return");

@@ -270,9 +270,7 @@ class Closed : public ::testing::Test {
     void playOne()
     {
         game_->click(qbtest::playX, qbtest::playY);
-        ASSERT_TRUE(qbtest::waitForFadedIn(*game_, [](const qbtest::Screen &s) {
-            return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83;
-        }, 5000)) << "no player selection";
+        ASSERT_TRUE(qbtest::waitForFadedIn(*game_, qbtest::showsPlayerSelection, 5000)) << "no player selection";
         game_->click(165, 415);
         ASSERT_TRUE(game_->waitForIndex(110, 345, 189, 5000)) << "no round message";
         game_->key("Return");

@@ -71,6 +71,8 @@ bool showsSoundActive(const Screen &s)
     return showsTitle(s) && countIndex(s, 150, 320, 290, 348, 0) > 20 && countIndex(s, 150, 320, 290, 348, 5) == 0;
 }
 
+bool showsPlayerSelection(const Screen &s) { return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83; }
+
 bool showsMenu(const Screen &s, int switchFace)
 {
     // Inside each face, clear of the bevel and the label: (left + 4, top + 4).

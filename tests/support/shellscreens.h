@@ -36,6 +36,8 @@ bool showsTitle(const Screen &s);
 bool showsSoundActive(const Screen &s);
 // The main menu: every button's face, the sound switch's as given.
 bool showsMenu(const Screen &s, int switchFace = 198);
+// The player selection: its panel and the "1" button's face.
+bool showsPlayerSelection(const Screen &s);
 
 // Share of the sample points of the field's strips fromStrip to toStrip
 // (0 the top, 9 the bottom, 40 rows each) that show the pause picture.

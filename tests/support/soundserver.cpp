@@ -379,7 +379,7 @@ std::string startRound(Game &game, const MonitorRecording &rec)
     if (!waitForFadedIn(game, menu, 8000))
         return "no menu";
     game.click(playX, playY);
-    if (!waitForFadedIn(game, [](const Screen &s) { return s[300 * 640 + 60] == 72 && s[394 * 640 + 144] == 83; },
+    if (!waitForFadedIn(game, qbtest::showsPlayerSelection,
                         5000))
         return "no player selection";
     game.click(165, 415);
