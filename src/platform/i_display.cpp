@@ -249,6 +249,9 @@ bool eventsWaiting()
     return waiting;
 }
 
+// The library's input step, run as its background thread runs it: that
+// thread holds its callbacks' lock and then takes the X lock, so they are
+// held off here before the X lock is taken, never while it is held.
 void takeInput()
 {
     _unix_bg_man->disable_interrupts();
