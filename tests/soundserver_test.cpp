@@ -69,29 +69,10 @@ class OnTheSoundServer : public ::testing::Test {
         if (HasFailure() && server_)
             std::fprintf(stderr, "sound server log:\n%s\n", server_->log().c_str());
     }
-    void start(const std::string &asoundrc, const std::string &allegrorc = "", const std::string &binary = QB_BINARY)
+    void start(const std::string &asoundrc, const std::string &allegrorc = "")
     {
-        game_ = qbtest::gameOnSoundServer(dir_, x_.display(), *server_, asoundrc, allegrorc, binary);
+        game_ = qbtest::gameOnSoundServer(dir_, x_.display(), *server_, asoundrc, allegrorc);
         ASSERT_TRUE(qbtest::waitForScreen(*game_, qbtest::showsSoundActive, 20000)) << "\"Sound Active\" in index 0";
-    }
-    // The game started by a script that keeps its standard error.
-    void startKeepingStderr(const std::string &asoundrc, const std::string &allegrorc = "")
-    {
-        std::string script = dir_ + "/with-stderr.sh";
-        std::ofstream(script) << "#!/bin/sh\nexec '" << QB_BINARY << "' 2>'" << stderrFile() << "'\n";
-        chmod(script.c_str(), 0755);
-        ASSERT_NO_FATAL_FAILURE(start(asoundrc, allegrorc, script));
-    }
-    std::string stderrFile() const { return dir_ + "/stderr.txt"; }
-    // The lines the game has said on standard error that hold `part`.
-    std::vector<std::string> linesSaid(const std::string &part) const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(stderrFile());
-        for (std::string line; std::getline(in, line);)
-            if (line.find(part) != std::string::npos)
-                lines.push_back(line);
-        return lines;
     }
     // The game started, and its title's music heard at the sink.
     void startWithMusic(const std::string &asoundrc)
@@ -236,45 +217,6 @@ TEST_P(EachRoute, StoppedAFifthOfASecondTheMusicGoesOn)
     leaveFromTheTitle();
 }
 
-// The game stopped longer than its buffer holds, twice: each time the
-// device runs dry, and the game then keeps a period more queued (three
-// periods at first), said on standard error once the device has played
-// with it. Lengthening costs no silence of its own: the gap in the music
-// is the stop's, less what was queued, and a server's cycle or two to
-// start again; setting the device up again would add one or two more.
-// The music is whole after it.
-TEST_P(EachRoute, AnUnderrunLengthensTheBufferWithoutASilenceOfItsOwn)
-{
-    ASSERT_NO_FATAL_FAILURE(startKeepingStderr(GetParam().asoundrc));
-    auto music = recordFor(1000);
-    ASSERT_GT(rec_->loudest(music.first, music.second), heardLevel) << "no music during the title";
-    for (int stop = 0; stop < 2; stop++) {
-        // Three periods at first, and one more for each underrun before.
-        size_t before = linesSaid("sound buffer").size();
-        std::string next = "quorbil: sound buffer now " + std::to_string(4 + before) + " periods after an underrun";
-        auto stopped = Clock::now();
-        game_->signal(SIGSTOP);
-        qbtest::sleepMs(300);
-        game_->signal(SIGCONT);
-        auto resumed = Clock::now();
-        double stopMs = std::chrono::duration<double, std::milli>(resumed - stopped).count();
-        auto after = recordFor(2500);
-        long from = rec_->frameAt(stopped - Ms(200)), where = 0;
-        long gap = rec_->longestQuiet(from, after.second, gapLevel, &where);
-        double gapMs = 1000.0 * gap / MonitorRecording::rate;
-        std::printf("%s: stopped %.1f ms, the music's gap %.1f ms\n", GetParam().name, stopMs, gapMs);
-        EXPECT_GT(gapMs, stopMs - 50) << "the stop made no gap: no underrun";
-        EXPECT_LE(gapMs, stopMs + 12) << "a silence beyond the underrun's own";
-        EXPECT_LE(rec_->longestQuiet(where + gap, after.second, gapLevel), MonitorRecording::rate / 50)
-            << "a gap in the music (frames) after the stop's";
-        std::vector<std::string> said;
-        qbtest::waitUntil([&] { return (said = linesSaid("sound buffer")).size() > before; }, 3000, 50);
-        said.erase(said.begin(), said.begin() + static_cast<long>(std::min(before, said.size())));
-        EXPECT_EQ(said, std::vector<std::string>{next}) << "one period more for the underrun";
-    }
-    leaveFromTheTitle();
-}
-
 INSTANTIATE_TEST_SUITE_P(Routes, EachRoute, ::testing::ValuesIn(routes),
                          [](const ::testing::TestParamInfo<Route> &info) { return std::string(info.param.name); });
 
@@ -330,7 +272,13 @@ class BufferSettingsOf : public OnTheSoundServer, public ::testing::WithParamInt
 
 TEST_P(BufferSettingsOf, KeptWithinBounds)
 {
-    ASSERT_NO_FATAL_FAILURE(startKeepingStderr(routes[0].asoundrc, std::string("[sound]\n") + GetParam().allegrorc));
+    // The game started by a script that keeps its standard error.
+    std::string errors = dir_ + "/stderr.txt", script = dir_ + "/with-stderr.sh";
+    std::ofstream(script) << "#!/bin/sh\nexec '" << QB_BINARY << "' 2>'" << errors << "'\n";
+    chmod(script.c_str(), 0755);
+    game_ = qbtest::gameOnSoundServer(dir_, x_.display(), *server_, routes[0].asoundrc,
+                                      std::string("[sound]\n") + GetParam().allegrorc, script);
+    ASSERT_TRUE(qbtest::waitForScreen(*game_, qbtest::showsSoundActive, 20000)) << "\"Sound Active\" in index 0";
     std::string latency;
     EXPECT_TRUE(qbtest::waitUntil([&] {
         latency = server_->nodeProperty("ALSA Playback", "node.latency");
@@ -340,7 +288,12 @@ TEST_P(BufferSettingsOf, KeptWithinBounds)
     auto music = recordFor(1000);
     EXPECT_GT(rec_->loudest(music.first, music.second), heardLevel) << "no music during the title";
     ASSERT_NO_FATAL_FAILURE(leaveFromTheTitle());
-    EXPECT_EQ(linesSaid("alsa_"), GetParam().said);
+    std::vector<std::string> lines;
+    std::ifstream in(errors);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("alsa_") != std::string::npos)
+            lines.push_back(line);
+    EXPECT_EQ(lines, GetParam().said);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, BufferSettingsOf, ::testing::ValuesIn(bufferSettings),

@@ -29,7 +29,7 @@ namespace {
 
 // A period of at least 5 ms at the mixing rate (256 frames at 44.1 or
 // 48 kHz), rounded up to a power of two as the library's driver rounds its
-// own, and three of them queued in the device.
+// own, and three of them in the device.
 const int shortestPeriodMs = 5;
 const long periodsInTheDevice = 3;
 // What the player's settings are held to: a period of at least 64 frames,
@@ -37,14 +37,14 @@ const long periodsInTheDevice = 3;
 const long fewestFrames = 64;
 const long fewestPeriods = 2;
 const int longestBufferMs = 500;
-// After an underrun a period more is kept queued, up to this many periods
-// (and half a second), for the rest of the session. The device's buffer is
-// set up that long from the start, so the queue grows in it without the
-// device being set up again.
+// After an underrun the buffer is a period longer, up to this many periods
+// (and half a second), for the rest of the session.
 const long mostPeriodsAfterUnderruns = 8;
 // A device lost (its sound server stopped or restarted) is opened again
 // after a pause that grows from the first to the longest.
 const int firstPauseMs = 250, longestPauseMs = 2000;
+// How long one wait for room in the device may last.
+const int roomTimeoutMs = 1000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -53,23 +53,21 @@ struct Output {
     std::string device;
     unsigned rate = 0;                  // the mixer's: a device opened again must take it
     snd_pcm_uframes_t period = 0;       // frames mixed and written at a time
-    long periods = periodsInTheDevice;  // periods kept queued in the device: its fill level
-    snd_pcm_uframes_t buffer = 0;       // the device's buffer, in frames: the longest fill level
+    long periods = periodsInTheDevice;  // periods asked of the device
+    snd_pcm_uframes_t buffer = 0;       // the device's buffer, in frames
     int bits = 16, channels = 2, frameBytes = 4, isSigned = 1;
     std::vector<unsigned char> mixed;  // one period, as the device takes it
+    std::vector<pollfd> fds;           // the device's, then the stop event
     int stopEvent = -1;
     std::atomic<bool> stopping{false};
     // Frames written since the device was set up or last recovered: more
-    // than its fill level, and it has played since.
+    // than its buffer holds, and it has played since. The periods it had
+    // before an underrun lengthened the buffer, until it has played with
+    // the longer one (0 when it was not lengthened).
     long written = 0;
-    // Frames written since the fill level last grew after an underrun, and
-    // the periods it had before (0 once the device has played with the
-    // longer level, or when it has not grown).
-    long writtenSinceLengthened = 0;
     long lengthenedFrom = 0;
-    // Whether the device has been filled to its level since it was set up
-    // or recovered: one that always has room (ALSA's null device) never
-    // runs dry.
+    // Whether the device has been full since it was set up: one that always
+    // has room (ALSA's null device) never runs dry.
     bool filled = false;
     pthread_t thread{};
     bool running = false;
@@ -115,14 +113,6 @@ void setError(const char *text)
     ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text(text));
 }
 
-// A line on standard error, where the player has it.
-void say(const std::string &line)
-{
-    if (playersStderr >= 0 && write(playersStderr, line.data(), line.size()) < 0) {
-        // Nowhere to say it.
-    }
-}
-
 // The player's whole-number setting `name`, held within [least, most]: one
 // too small (or not a number) gives `otherwise` when it is not above zero
 // and `least` when it is, one too large gives `most`. A value replaced is
@@ -142,33 +132,15 @@ long boundedSetting(const char *name, long otherwise, long least, long most)
         static std::set<std::string> said;
         std::string line = std::string("quorbil: sound setting ") + name + " = " + text + " is out of bounds; using " +
                            std::to_string(used) + "\n";
-        if (said.insert(line).second)
-            say(line);
+        if (said.insert(line).second && playersStderr >= 0 && write(playersStderr, line.data(), line.size()) < 0) {
+            // Nowhere to say it: the bounded value is used all the same.
+        }
     }
     return used;
 }
 
-// The periods a buffer of half a second holds.
-long periodsInHalfASecond()
-{
-    return static_cast<long>(out.rate) * longestBufferMs / 1000 / static_cast<long>(out.period);
-}
-
-// The longest fill level: what underruns may lengthen it to, or the
-// settings' own when they ask for more.
-long mostPeriodsQueued()
-{
-    return std::max(out.periods, std::min(mostPeriodsAfterUnderruns, periodsInHalfASecond()));
-}
-
-// Frames queued in the device at its fill level.
-long queuedAtTheLevel()
-{
-    return out.periods * static_cast<long>(out.period);
-}
-
-// The period and the fill level, from the settings within their bounds,
-// and the periods after underruns.
+// The period and the periods in the device, from the settings within their
+// bounds, and the periods after underruns.
 void chooseBuffer()
 {
     long least = static_cast<long>(out.rate) * shortestPeriodMs / 1000, shortest = 1;
@@ -177,7 +149,7 @@ void chooseBuffer()
     long longestBuffer = static_cast<long>(out.rate) * longestBufferMs / 1000;
     out.period = static_cast<snd_pcm_uframes_t>(
         boundedSetting("alsa_fragsize", shortest, fewestFrames, longestBuffer / fewestPeriods));
-    long mostPeriods = periodsInHalfASecond();
+    long mostPeriods = longestBuffer / static_cast<long>(out.period);
     out.periods = boundedSetting("alsa_numfrags", periodsInTheDevice, fewestPeriods, mostPeriods);
     if (sessionPeriods > out.periods)
         out.periods = std::min(sessionPeriods, mostPeriods);
@@ -239,9 +211,8 @@ bool pickFormat(snd_pcm_hw_params_t *hw, snd_pcm_format_t *format)
 
 // Sets up the open device for the mixer's rate and period (the rate taken
 // as near as the device has it the first time, `again` false, and exactly
-// after that), with a buffer of the longest fill level, and starting when
-// the fill level is queued: false, with the library's error text set, when
-// it cannot be.
+// after that) and the periods asked for: false, with the library's error
+// text set, when it cannot be.
 bool configurePcm(bool again)
 {
     snd_pcm_hw_params_t *hw;
@@ -252,7 +223,7 @@ bool configurePcm(bool again)
         return false;
     }
     snd_pcm_uframes_t period = out.period;
-    unsigned periods = static_cast<unsigned>(mostPeriodsQueued());
+    unsigned periods = static_cast<unsigned>(out.periods);
     unsigned rate = out.rate;
     snd_pcm_uframes_t devicePeriod = 0;
     if (snd_pcm_hw_params_set_access(out.pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
@@ -275,19 +246,25 @@ bool configurePcm(bool again)
         setError("The sound device refused its settings");
         return false;
     }
-    // A device that gave a shorter buffer than asked keeps what it holds.
-    // The thread keeps the queue at the level by the clock; the device's
-    // own wake-up stays at a period (PipeWire's plugin asks the server for
-    // the latency it says).
-    out.periods = std::min(out.periods, static_cast<long>(out.buffer / out.period));
     snd_pcm_sw_params_t *sw;
     snd_pcm_sw_params_alloca(&sw);
     if (snd_pcm_sw_params_current(out.pcm, sw) < 0 ||
-        snd_pcm_sw_params_set_start_threshold(out.pcm, sw, queuedAtTheLevel()) < 0 ||
+        snd_pcm_sw_params_set_start_threshold(out.pcm, sw, out.buffer) < 0 ||
         snd_pcm_sw_params_set_avail_min(out.pcm, sw, out.period) < 0 || snd_pcm_sw_params(out.pcm, sw) < 0) {
         setError("The sound device refused its settings");
         return false;
     }
+    int count = snd_pcm_poll_descriptors_count(out.pcm);
+    if (count <= 0) {
+        setError("Invalid poll descriptors count");
+        return false;
+    }
+    out.fds.assign(static_cast<size_t>(count) + 1, pollfd{});
+    if (snd_pcm_poll_descriptors(out.pcm, out.fds.data(), static_cast<unsigned>(count)) < 0) {
+        setError("Invalid poll descriptors count");
+        return false;
+    }
+    out.fds.back() = pollfd{out.stopEvent, POLLIN, 0};
     snd_pcm_prepare(out.pcm);
     out.written = 0;
     out.filled = false;
@@ -302,7 +279,7 @@ bool setUpPcm(bool again)
 }
 
 // What a step of the feeding leaves it to do next.
-enum class Next { goOn, stop, reopen };
+enum class Next { goOn, stop, reopen, lengthen };
 
 void mixPeriod()
 {
@@ -313,7 +290,7 @@ void mixPeriod()
 // The feeding's pace by the clock. A device that always has room (ALSA's
 // null device under a file recording) would be fed as fast as the mixer
 // runs: from the last time the device made the thread wait, no more than
-// the clock's worth of frames plus the fill level go in.
+// the clock's worth of frames plus one buffer go in.
 struct Pace {
     Clock::time_point since = Clock::now();
     long fed = 0;
@@ -327,7 +304,7 @@ struct Pace {
     long aheadUs() const
     {
         auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count();
-        long allowed = static_cast<long>(elapsed * out.rate / 1000000) + queuedAtTheLevel();
+        long allowed = static_cast<long>(elapsed * out.rate / 1000000) + static_cast<long>(out.buffer);
         return fed < allowed ? 0 : (fed - allowed) * 1000000L / static_cast<long>(out.rate) + 1000;
     }
 };
@@ -339,99 +316,33 @@ Next sleepUntilTheClockCatchesUp(long us)
     return sleepUs(us) ? Next::stop : Next::goOn;
 }
 
-// A plain sleep while the device plays `frames`: true when the game stops
-// the sound meanwhile.
-bool sleepForFrames(long frames)
-{
-    return sleepUs(frames * 1000000L / static_cast<long>(out.rate) + 1);
-}
-
 bool playedSinceSetUp()
 {
-    return out.written > queuedAtTheLevel();
+    return out.written > static_cast<long>(out.buffer);
 }
 
-long quarterPeriodUs()
-{
-    return static_cast<long>(out.period) * 250000L / static_cast<long>(out.rate);
-}
-
-// The thread's last look at the device: when it was, and what was queued
-// then. The server takes its frames once a cycle of its graph: the most
-// the queue has been seen to fall between two looks a period or so apart
-// (a period until it is seen) is as much as it may take at once. Its last
-// take (0 until one is seen) came after the look before the one that saw
-// the queue fall; after a long sleep it is taken to be a quarter period
-// before the look that saw it, so that the next looks come a little after
-// the takes rather than long before them.
-struct Look {
-    Clock::time_point at = Clock::now();
-    long queued = 0;
-    long serverTake = 0;
-    long lastTake = 0;
-    Clock::time_point takenAfter;
-};
-Look look;
-
-// The frames the device could have played since `t`.
-long framesSince(Clock::time_point t)
-{
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count();
-    return static_cast<long>(us * out.rate / 1000000);
-}
-
-void noteTheLook(long queued, long away)
-{
-    long fell = look.queued - queued;
-    if (fell > 0 && away <= 3 * static_cast<long>(out.period) / 2) {
-        look.serverTake = std::max(look.serverTake, fell);
-        look.lastTake = fell;
-        look.takenAfter = std::max(look.at, Clock::now() - std::chrono::microseconds(quarterPeriodUs()));
-    }
-    look.at = Clock::now();
-    look.queued = queued;
-}
-
-void forgetTheLooks()
-{
-    look = Look{};
-    look.serverTake = static_cast<long>(out.period);
-}
-
-// The device lost. When it is lost right after an underrun lengthened the
-// fill level, before it has played with the longer one, the underrun was
-// the loss (a sound server gone away can have its device report one) and
-// the level is as it was.
+// The device lost. When it is lost right after an underrun lengthened its
+// buffer, before it has played with the longer one, the underrun was the
+// loss (a sound server gone away can have its device report one) and the
+// buffer is as it was.
 Next deviceLost()
 {
-    if (out.lengthenedFrom)
+    if (out.lengthenedFrom && !playedSinceSetUp())
         sessionPeriods = out.periods = out.lengthenedFrom;
     out.lengthenedFrom = 0;
     return Next::reopen;
 }
 
-// After an underrun a period more is kept queued, within its bound, for
-// the rest of the session. The device's buffer holds it already: nothing
-// is set up again, and the only silence is the underrun's own. One
-// underrun lengthens it once: until the device has played the longer
-// level, another report of it (PipeWire's plugin can say what the thread
-// has seen already) is the same underrun.
-void lengthenAfterUnderrun()
+// After an underrun the buffer grows by a period, within its bound, for
+// the rest of the session.
+Next lengthenAfterUnderrun()
 {
-    long most = std::min(mostPeriodsQueued(), static_cast<long>(out.buffer / out.period));
-    if (out.lengthenedFrom || out.periods >= most)
-        return;
+    long longest = static_cast<long>(out.rate) * longestBufferMs / 1000 / static_cast<long>(out.period);
+    if (out.periods >= std::min(mostPeriodsAfterUnderruns, longest))
+        return Next::goOn;
     out.lengthenedFrom = out.periods;
-    out.writtenSinceLengthened = 0;
-    sessionPeriods = ++out.periods;
-}
-
-// The fill level lengthened, once the device has played with it: said on
-// standard error.
-void confirmTheLongerLevel()
-{
-    out.lengthenedFrom = 0;
-    say("quorbil: sound buffer now " + std::to_string(out.periods) + " periods after an underrun\n");
+    sessionPeriods = out.periods + 1;
+    return Next::lengthen;
 }
 
 // An error of the device. An underrun (or a suspend) is recovered from:
@@ -444,54 +355,62 @@ Next recoverFromUnderrun(int err)
     if ((err != -EPIPE && err != -ESTRPIPE) || !playedSinceSetUp() || snd_pcm_recover(out.pcm, err, 1) < 0)
         return deviceLost();
     out.written = 0;
-    out.filled = false;
-    forgetTheLooks();
-    if (err == -EPIPE)
-        lengthenAfterUnderrun();
-    return Next::goOn;
+    return err == -EPIPE ? lengthenAfterUnderrun() : Next::goOn;
 }
 
-// A device filled to its level that has played, and runs, ran dry without
-// saying so when it is found empty (a sound server's plugin can play
-// silence in the frames' place), or when the thread was away longer than
-// what it left queued and one more of the server's takes could last: the
-// pulse plugin says nothing of an underrun, and its queue then stays at
-// what was short of a take.
-bool ranDry(long queued, long away)
+// A device that has been full and has played, and now has nothing left
+// to play, ran dry without saying so (a sound server's plugin can play
+// silence in the frames' place): an underrun all the same. (A late feed is
+// not taken for one: setting the device up again with a longer buffer
+// leaves a gap of its own of a server's cycle or two, more than a short
+// late feed costs, and through the pulse plugin the device's room says too
+// little to tell.)
+bool ranDry(snd_pcm_sframes_t avail)
 {
-    return out.filled && playedSinceSetUp() && snd_pcm_state(out.pcm) == SND_PCM_STATE_RUNNING &&
-           (queued <= 0 || away > look.queued + look.serverTake);
+    return out.filled && playedSinceSetUp() && avail >= static_cast<snd_pcm_sframes_t>(out.buffer) &&
+           snd_pcm_state(out.pcm) == SND_PCM_STATE_RUNNING;
 }
 
-// A look that finds no room below the fill level for a period: the thread
-// sleeps on the clock until the device should have played what it lacks.
-// A server takes its frames once a cycle of its own, so none go before its
-// next take is due (as much as its last, on from when it came, and an
-// eighth of a period for the look that saw it come), unless the queue
-// would then be down to a period; and the sleep is a quarter of a period
-// at least, since a look again at once would spin.
-// (The device's descriptor cannot wake the thread at the level: PipeWire's
-// plugin keeps it ready while the buffer has a period's room, which a
-// buffer longer than the level always has, and takes the device's
-// wake-up, avail_min, for the latency it asks of the server; the pulse
-// plugin's does not heed avail_min.)
-Next sleepOffASpuriousWake(long queued)
+// Woken with no room: PipeWire's plugin leaves its descriptor ready from
+// the time it had room until the server's next cycle, however much was
+// written since. Polling again at once would spin; the thread sleeps on
+// the clock instead, until the device has played what it lacks of a
+// period's room, and a quarter of a period at least.
+Next sleepOffASpuriousWake()
 {
-    long period = static_cast<long>(out.period);
-    long frames = queued + period - queuedAtTheLevel();
-    if (look.lastTake) {
-        long untilTheTake = look.lastTake + period / 8 - framesSince(look.takenAfter);
-        frames = std::max(frames, std::min(untilTheTake, queued - period));
-    }
-    return sleepForFrames(std::max(frames, period / 4)) ? Next::stop : Next::goOn;
+    snd_pcm_sframes_t avail = snd_pcm_avail_update(out.pcm);
+    long lacking = static_cast<long>(out.period) - std::max(0L, static_cast<long>(avail));
+    long frames = std::max(lacking, static_cast<long>(out.period) / 4);
+    return sleepUs(frames * 1000000L / static_cast<long>(out.rate) + 1) ? Next::stop : Next::goOn;
 }
 
-// A device filled to its level but not started (one that did not heed its
-// start threshold): started.
-void startIfPrepared()
+// Waits until the device has room for a period (or says why it cannot).
+Next waitForRoom()
 {
     if (snd_pcm_state(out.pcm) == SND_PCM_STATE_PREPARED)
         snd_pcm_start(out.pcm);
+    int ready = poll(out.fds.data(), out.fds.size(), roomTimeoutMs);
+    if (ready < 0)
+        return errno == EINTR || !sleepMs(10) ? Next::goOn : Next::stop;
+    if (ready == 0)
+        return Next::goOn;  // a server that has stopped for a while
+    if (out.fds.back().revents)
+        return Next::stop;
+    unsigned short revents = 0;
+    if (snd_pcm_poll_descriptors_revents(out.pcm, out.fds.data(), static_cast<unsigned>(out.fds.size() - 1),
+                                         &revents) < 0)
+        return Next::reopen;
+    if (revents & POLLERR) {
+        snd_pcm_state_t state = snd_pcm_state(out.pcm);
+        if (state == SND_PCM_STATE_XRUN)
+            return recoverFromUnderrun(-EPIPE);
+        if (state == SND_PCM_STATE_SUSPENDED)
+            return recoverFromUnderrun(-ESTRPIPE);
+        return Next::reopen;
+    }
+    if (revents & POLLOUT)
+        return Next::goOn;
+    return sleepOffASpuriousWake();
 }
 
 // Writes the period just mixed. Whatever the device would not take after
@@ -505,9 +424,9 @@ Next writePeriod()
             return Next::stop;
         snd_pcm_sframes_t n = snd_pcm_writei(out.pcm, p, static_cast<snd_pcm_uframes_t>(left));
         if (n == -EAGAIN) {
-            // Less room than the device said: a while for it to play some.
-            if (sleepOffASpuriousWake(queuedAtTheLevel()) == Next::stop)
-                return Next::stop;
+            Next next = waitForRoom();
+            if (next != Next::goOn)
+                return next;
             continue;
         }
         if (n < 0)
@@ -515,57 +434,19 @@ Next writePeriod()
         p += n * out.frameBytes;
         left -= n;
         out.written += n;
-        out.writtenSinceLengthened += n;
-        if (out.lengthenedFrom && out.writtenSinceLengthened > queuedAtTheLevel())
-            confirmTheLongerLevel();
+        if (playedSinceSetUp())
+            out.lengthenedFrom = 0;
     }
     return Next::goOn;
 }
 
-// The frames queued in the device, by the room it says it has; an
-// underrun seen since the last look lengthens the fill level.
-long lookAtTheQueue(snd_pcm_sframes_t avail)
-{
-    long queued = static_cast<long>(out.buffer) - static_cast<long>(avail);
-    long away = framesSince(look.at);
-    if (ranDry(queued, away))
-        lengthenAfterUnderrun();
-    noteTheLook(queued, away);
-    return queued;
-}
-
-// The next period mixed, by the library's mixer, and written at once;
-// unless the device is one that always has room and it is ahead of the
-// clock.
-Next feedAPeriod(Pace &pace)
-{
-    long aheadUs = pace.aheadUs();
-    if (aheadUs > 0)
-        return sleepUntilTheClockCatchesUp(aheadUs);
-    mixPeriod();
-    pace.fed += static_cast<long>(out.period);
-    return writePeriod();
-}
-
-// The queue at its fill level: the device is started if it has not
-// started, and the thread sleeps until the queue should have fallen a
-// period.
-Next waitAtTheLevel(long queued, Pace &pace)
-{
-    out.filled = true;
-    pace.restart();
-    startIfPrepared();
-    return sleepOffASpuriousWake(queued);
-}
-
-// Feeds the device until the game stops the sound or the device is lost,
-// keeping the fill level queued in it: whenever the queue is a period
-// below the level, a period is fed; otherwise the thread sleeps until it
-// should be.
+// Feeds the device until the game stops the sound, the device is lost or
+// an underrun asks for a longer buffer: the device wakes the thread when
+// it has room for a period, and the period is mixed then, by the library's
+// mixer, and written at once.
 Next feedDevice()
 {
     Pace pace;
-    forgetTheLooks();
     for (;;) {
         if (out.stopping.load())
             return Next::stop;
@@ -574,10 +455,22 @@ Next feedDevice()
         if (avail < 0) {
             next = recoverFromUnderrun(static_cast<int>(avail));
             pace.restart();
+        } else if (ranDry(avail)) {
+            out.written = 0;
+            next = lengthenAfterUnderrun();
+        } else if (avail >= static_cast<snd_pcm_sframes_t>(out.period)) {
+            long aheadUs = pace.aheadUs();
+            if (aheadUs > 0) {
+                next = sleepUntilTheClockCatchesUp(aheadUs);
+            } else {
+                mixPeriod();
+                next = writePeriod();
+                pace.fed += static_cast<long>(out.period);
+            }
         } else {
-            long queued = lookAtTheQueue(avail);
-            next = queued + static_cast<long>(out.period) <= queuedAtTheLevel() ? feedAPeriod(pace)
-                                                                                 : waitAtTheLevel(queued, pace);
+            out.filled = true;
+            pace.restart();
+            next = waitForRoom();
         }
         if (next != Next::goOn)
             return next;
@@ -612,7 +505,20 @@ void *feed(void *)
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    while (feedDevice() != Next::stop && reopenAfterPauses()) {
+    for (;;) {
+        Next next = feedDevice();
+        if (next == Next::stop)
+            break;
+        if (next == Next::lengthen) {
+            // The device set up again at once with a longer buffer (the
+            // underrun has already broken the sound).
+            out.periods = sessionPeriods;
+            snd_pcm_drop(out.pcm);
+            if (configurePcm(true))
+                continue;
+        }
+        if (!reopenAfterPauses())
+            break;
     }
     return nullptr;
 }
@@ -624,6 +530,7 @@ void tearDown()
         close(out.stopEvent);
     out.stopEvent = -1;
     std::vector<unsigned char>().swap(out.mixed);
+    std::vector<pollfd>().swap(out.fds);
 }
 
 int init(int input, int voices)
@@ -665,7 +572,7 @@ int init(int input, int voices)
     out.running = true;
     std::snprintf(out.desc, sizeof out.desc, "ALSA, device '%s': %d bits, %s, %u Hz, %lu frames x %lu",
                   out.device.c_str(), out.bits, out.channels == 2 ? "stereo" : "mono", out.rate,
-                  static_cast<unsigned long>(out.period), static_cast<unsigned long>(out.periods));
+                  static_cast<unsigned long>(out.period), static_cast<unsigned long>(out.buffer / out.period));
     driver.desc = out.desc;
     return 0;
 }

@@ -10,11 +10,9 @@
 //
 // This driver keeps the library's mixer (every voice's volume, pan, rate,
 // loop and ramp are mixed by the library's own code, as before) but writes
-// to ALSA from a thread of its own that keeps a few periods queued in the
-// device: whenever the queue is a period short, it mixes that period just
-// then and writes it at once, so the periods can be short and the queue
-// small. After an underrun it keeps a period more queued, in a device
-// buffer set up long enough from the start.
+// to ALSA from a thread of its own that the device wakes when it has room
+// for a period, mixes that period just then and writes it at once, so the
+// periods can be short and the device buffer small.
 #ifndef QB_PLATFORM_I_SOUND_H
 #define QB_PLATFORM_I_SOUND_H
 
