@@ -6,7 +6,8 @@
 // only, one thread. Run by bench/keytosound.sh (keytosound --floor).
 // With KEYFLOOR_LOOK_MS set, it looks at the keys only that often (the
 // library reads the X server's events every 10 ms), to show what such a
-// look costs.
+// look costs. KEYFLOOR_PERIOD and KEYFLOOR_PERIODS give it another buffer,
+// to be set beside the game's own (alsa_fragsize, alsa_numfrags).
 #include <X11/Xlib.h>
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -21,8 +22,8 @@
 namespace {
 
 const unsigned rate = 44100;
-const snd_pcm_uframes_t period = 256;
-const unsigned periods = 3;
+snd_pcm_uframes_t period = 256;
+unsigned periods = 3;
 const long toneFrames = rate / 25;
 
 int fail(const char *why)
@@ -35,6 +36,12 @@ int fail(const char *why)
 
 int main()
 {
+    if (const char *p = std::getenv("KEYFLOOR_PERIOD"))
+        period = static_cast<snd_pcm_uframes_t>(std::atol(p));
+    if (const char *p = std::getenv("KEYFLOOR_PERIODS"))
+        periods = static_cast<unsigned>(std::atol(p));
+    if (period < 16 || periods < 2)
+        return fail("KEYFLOOR_PERIOD of 16 frames or more, and KEYFLOOR_PERIODS of 2 or more");
     Display *d = XOpenDisplay(nullptr);
     if (!d)
         return fail("no display");

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,34 @@ int fail(const std::string &why)
 {
     std::fprintf(stderr, "keytosound: %s\n", why.c_str());
     return 1;
+}
+
+// Processor seconds a process has used so far, by its threads living now:
+// the scheduler's own count of each thread's time on a processor (exact,
+// where the clock ticks of /proc/PID/stat are a sample a hundred times a
+// second). Each thread's share goes into `threads`, by its name, if given.
+double processSeconds(pid_t pid, std::map<std::string, double> *threads = nullptr)
+{
+    double seconds = 0;
+    std::string base = "/proc/" + std::to_string(pid) + "/task";
+    DIR *tasks = opendir(base.c_str());
+    while (dirent *e = tasks ? readdir(tasks) : nullptr) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::string task = base + "/" + e->d_name;
+        double ns = 0;
+        if (!(std::ifstream(task + "/schedstat") >> ns))
+            continue;
+        seconds += ns / 1e9;
+        if (threads) {
+            std::string comm;
+            std::getline(std::ifstream(task + "/comm"), comm);
+            (*threads)[comm + " " + e->d_name] += ns / 1e9;
+        }
+    }
+    if (tasks)
+        closedir(tasks);
+    return seconds;
 }
 
 // Processor seconds used so far by the session's daemons: the processes
@@ -59,17 +88,8 @@ double daemonsSeconds(const std::string &runtimeDir)
         bool ours = false;
         while (std::getline(env, var, '\0'))
             ours = ours || var == want;
-        if (!ours)
-            continue;
-        std::string stat;
-        std::getline(std::ifstream(base + "/stat"), stat);
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        long ticks = 0;
-        for (int i = 3; fields >> field && i <= 15; i++)
-            if (i >= 14)
-                ticks += std::atol(field.c_str());  // utime and stime
-        seconds += static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        if (ours)
+            seconds += processSeconds(std::atoi(e->d_name));
     }
     if (procs)
         closedir(procs);
@@ -147,10 +167,11 @@ int main(int argc, char **argv)
     }
 
     auto from = std::chrono::steady_clock::now(), to = from + std::chrono::seconds(music);
-    double game0 = game->cpuSeconds(), daemons0 = daemonsSeconds(server.runtimeDir());
+    std::map<std::string, double> threads0, threads1;
+    double game0 = processSeconds(game->pid(), &threads0), daemons0 = daemonsSeconds(server.runtimeDir());
     if (!rec.waitFor(to, (music + 10) * 1000))
         return fail("the recording stalled");
-    double game1 = game->cpuSeconds(), daemons1 = daemonsSeconds(server.runtimeDir());
+    double game1 = processSeconds(game->pid(), &threads1), daemons1 = daemonsSeconds(server.runtimeDir());
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     long start = rec.frameAt(from), end = rec.frameAt(to), where = start;
     long gap = rec.longestQuiet(start, end, 8, &where);
@@ -161,6 +182,10 @@ int main(int argc, char **argv)
                 route.c_str(), music, gap * 1000.0 / qbtest::MonitorRecording::rate,
                 (where - start) / double(qbtest::MonitorRecording::rate), over5, over20,
                 100 * (game1 - game0) / took, 100 * (daemons1 - daemons0) / took);
+    std::printf("the game's threads, %% of a core:");
+    for (const auto &[name, seconds] : threads1)
+        std::printf(" %s %.2f", name.c_str(), 100 * (seconds - threads0[name]) / took);
+    std::printf("\n");
     std::fflush(stdout);
 
     std::string why = qbtest::startRound(*game, rec);
