@@ -43,9 +43,6 @@ const long mostPeriodsAfterUnderruns = 8;
 // A device lost (its sound server stopped or restarted) is opened again
 // after a pause that grows from the first to the longest.
 const int firstPauseMs = 250, longestPauseMs = 2000;
-// The most periods mixed and written at once, when the device has room
-// for them: a sound server takes each write as a message of its own.
-const long mostPeriodsAtOnce = 4;
 // How long one wait for room in the device may last.
 const int roomTimeoutMs = 1000;
 
@@ -55,11 +52,11 @@ struct Output {
     snd_pcm_t *pcm = nullptr;
     std::string device;
     unsigned rate = 0;                  // the mixer's: a device opened again must take it
-    snd_pcm_uframes_t period = 0;       // frames mixed at a time
+    snd_pcm_uframes_t period = 0;       // frames mixed and written at a time
     long periods = periodsInTheDevice;  // periods asked of the device
     snd_pcm_uframes_t buffer = 0;       // the device's buffer, in frames
     int bits = 16, channels = 2, frameBytes = 4, isSigned = 1;
-    std::vector<unsigned char> mixed;  // the periods mixed, as the device takes them
+    std::vector<unsigned char> mixed;  // one period, as the device takes it
     std::vector<pollfd> fds;           // the device's, then the stop event
     int stopEvent = -1;
     std::atomic<bool> stopping{false};
@@ -284,12 +281,10 @@ bool setUpPcm(bool again)
 // What a step of the feeding leaves it to do next.
 enum class Next { goOn, stop, reopen, lengthen };
 
-// Mixes the next period into the mixed periods' place `at`.
-void mixPeriod(long at = 0)
+void mixPeriod()
 {
     std::lock_guard<std::mutex> hold(voiceLock);
-    size_t offset = static_cast<size_t>(at) * out.period * static_cast<size_t>(out.frameBytes);
-    _mix_some_samples(reinterpret_cast<uintptr_t>(out.mixed.data() + offset), 0, out.isSigned);
+    _mix_some_samples(reinterpret_cast<uintptr_t>(out.mixed.data()), 0, out.isSigned);
 }
 
 // The feeding's pace by the clock. A device that always has room (ALSA's
@@ -304,19 +299,13 @@ struct Pace {
         since = Clock::now();
         fed = 0;
     }
-    // Frames that may go in now beyond those fed (negative when the
-    // feeding is ahead of the clock).
-    long allowedFrames() const
-    {
-        auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count();
-        return static_cast<long>(elapsed * out.rate / 1000000) + static_cast<long>(out.buffer) - fed;
-    }
     // Microseconds to wait before the next period may go in; 0 when it may
     // go in now.
     long aheadUs() const
     {
-        long allowed = allowedFrames();
-        return allowed > 0 ? 0 : -allowed * 1000000L / static_cast<long>(out.rate) + 1000;
+        auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count();
+        long allowed = static_cast<long>(elapsed * out.rate / 1000000) + static_cast<long>(out.buffer);
+        return fed < allowed ? 0 : (fed - allowed) * 1000000L / static_cast<long>(out.rate) + 1000;
     }
 };
 
@@ -424,12 +413,12 @@ Next waitForRoom()
     return sleepOffASpuriousWake();
 }
 
-// Writes the periods just mixed. Whatever the device would not take after
+// Writes the period just mixed. Whatever the device would not take after
 // an underrun is dropped: the music goes on from the next period.
-Next writePeriods(long periods)
+Next writePeriod()
 {
     const unsigned char *p = out.mixed.data();
-    snd_pcm_sframes_t left = static_cast<snd_pcm_sframes_t>(out.period) * periods;
+    snd_pcm_sframes_t left = static_cast<snd_pcm_sframes_t>(out.period);
     while (left > 0) {
         if (out.stopping.load())
             return Next::stop;
@@ -451,23 +440,10 @@ Next writePeriods(long periods)
     return Next::goOn;
 }
 
-// Mixes as many periods as the device has room for (and the pace allows),
-// up to the most at once, and writes them in one go.
-Next mixAndWrite(snd_pcm_sframes_t avail, Pace &pace)
-{
-    long period = static_cast<long>(out.period);
-    long periods = std::min({static_cast<long>(avail) / period, mostPeriodsAtOnce,
-                             1 + std::max(0L, pace.allowedFrames() - 1) / period});
-    for (long i = 0; i < periods; i++)
-        mixPeriod(i);
-    pace.fed += periods * period;
-    return writePeriods(periods);
-}
-
 // Feeds the device until the game stops the sound, the device is lost or
 // an underrun asks for a longer buffer: the device wakes the thread when
-// it has room for a period, and the periods it has room for are mixed
-// then, by the library's mixer, and written at once.
+// it has room for a period, and the period is mixed then, by the library's
+// mixer, and written at once.
 Next feedDevice()
 {
     Pace pace;
@@ -487,7 +463,9 @@ Next feedDevice()
             if (aheadUs > 0) {
                 next = sleepUntilTheClockCatchesUp(aheadUs);
             } else {
-                next = mixAndWrite(avail, pace);
+                mixPeriod();
+                next = writePeriod();
+                pace.fed += static_cast<long>(out.period);
             }
         } else {
             out.filled = true;
@@ -576,7 +554,7 @@ int init(int input, int voices)
         tearDown();
         return -1;
     }
-    out.mixed.assign(out.period * mostPeriodsAtOnce * static_cast<size_t>(out.frameBytes), 0);
+    out.mixed.assign(out.period * static_cast<size_t>(out.frameBytes), 0);
     driver.voices = voices;
     if (_mixer_init(static_cast<int>(out.period) * out.channels, static_cast<int>(out.rate), out.channels == 2,
                     out.bits == 16, &driver.voices) != 0) {
