@@ -379,8 +379,7 @@ std::string startRound(Game &game, const MonitorRecording &rec)
     if (!waitForFadedIn(game, menu, 8000))
         return "no menu";
     game.click(playX, playY);
-    if (!waitForFadedIn(game, qbtest::showsPlayerSelection,
-                        5000))
+    if (!waitForFadedIn(game, showsPlayerSelection, 5000))
         return "no player selection";
     game.click(165, 415);
     if (!game.waitForIndex(110, 345, 189, 5000))
